@@ -1,0 +1,86 @@
+#include "scan/uMFTSearchFile.h"
+
+#include "platform/volume_device.h"
+#include "scan/enum_buffer_walk.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The journal's size limits, used only when the volume has no journal yet.
+constexpr std::uint64_t kJournalMaximumSize = 32ull << 20;
+constexpr std::uint64_t kJournalAllocationDelta = 8ull << 20;
+
+std::u16string DevicePath(char16_t driveLetter) {
+    return std::u16string(u"\\\\.\\") + driveLetter + u':';
+}
+
+// Runs one scan and hands each entry to deliver(const scan::UsnEntry&).
+template <typename Deliver> bool ScanVolume(char16_t driveLetter, Deliver&& deliver) {
+    std::unique_ptr<platform::VolumeDevice> volume = platform::OpenVolume(DevicePath(driveLetter));
+    if (!volume) return false;
+
+    std::uint32_t returned = 0;
+    std::uint8_t partition[32] = {};
+    if (!volume->control(platform::kIoctlDiskGetPartitionInfo, nullptr, 0, partition,
+                         sizeof partition, returned))
+        return false;
+    if (partition[26] == 0) return false; // RecognizedPartition
+    if (partition[24] != 7) return false; // PartitionType: PARTITION_IFS
+
+    std::uint8_t create[16];
+    std::memcpy(create, &kJournalMaximumSize, 8);
+    std::memcpy(create + 8, &kJournalAllocationDelta, 8);
+    if (!volume->control(platform::kFsctlCreateUsnJournal, create, sizeof create, nullptr, 0,
+                         returned))
+        return false;
+
+    std::uint8_t journal[56] = {};
+    if (!volume->control(platform::kFsctlQueryUsnJournal, nullptr, 0, journal, sizeof journal,
+                         returned))
+        return false;
+
+    // MFT_ENUM_DATA_V0: StartFileReferenceNumber, LowUsn, HighUsn (the journal's NextUsn).
+    std::uint8_t enumData[24] = {};
+    std::memcpy(enumData + 16, journal + 16, 8);
+
+    // Aligned for the records' 64-bit fields, and zeroed so no byte is ever uninitialised.
+    std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[scan::kEnumBufferSize / 8]());
+    auto* buffer = reinterpret_cast<std::uint8_t*>(storage.get());
+    while (volume->control(platform::kFsctlEnumUsnData, enumData, sizeof enumData, buffer,
+                           scan::kEnumBufferSize, returned)) {
+        std::size_t count = returned < scan::kEnumBufferSize ? returned : scan::kEnumBufferSize;
+        // A buffer without its header names no place to go on from; starting over would loop.
+        if (count < scan::kEnumHeaderSize) break;
+        scan::WalkEnumBuffer(buffer, count, deliver);
+        std::uint64_t next = scan::EnumBufferHeader(buffer, count);
+        std::memcpy(enumData, &next, 8);
+    }
+    return true;
+}
+
+} // namespace
+
+bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs) {
+    files.clear();
+    dirs.clear();
+    return ScanVolume(driveLetter, [&](const scan::UsnEntry& e) {
+        (e.directory ? dirs : files)
+            .appendUtf16le(e.name, e.nameUnits, e.fileReferenceNumber, e.parentFileReferenceNumber);
+    });
+}
+
+bool MFTEnumFilesCallback(char16_t driveLetter, TFileInfoCallback callback) {
+    TFileInfo working; // the one record every callback is shown
+    return ScanVolume(driveLetter, [&](const scan::UsnEntry& e) {
+        if (!callback) return;
+        working.strFileName.resize(e.nameUnits);
+        for (std::size_t i = 0; i < e.nameUnits; ++i)
+            working.strFileName[i] = char16_t(e.name[2 * i] | (e.name[2 * i + 1] << 8));
+        working.bDirectory = e.directory;
+        working.FileReferenceNumber = e.fileReferenceNumber;
+        working.ParentFileReferenceNumber = e.parentFileReferenceNumber;
+        callback(working);
+    });
+}

@@ -1,0 +1,280 @@
+#include "scan/tfileinfos1.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::u16string NameView::str() const {
+    std::u16string s;
+    appendTo(s);
+    return s;
+}
+
+void NameView::appendTo(std::u16string& out) const {
+    std::size_t at = out.size();
+    out.resize(at + units_);
+    char16_t* dst = out.data() + at;
+    if (!wide_) {
+        for (std::uint32_t i = 0; i < units_; ++i) dst[i] = char16_t(data_[i]);
+    } else {
+        for (std::uint32_t i = 0; i < units_; ++i)
+            dst[i] = char16_t(data_[2 * i] | (data_[2 * i + 1] << 8));
+    }
+}
+
+bool NameView::operator==(std::u16string_view other) const {
+    if (other.size() != units_) return false;
+    for (std::uint32_t i = 0; i < units_; ++i)
+        if ((*this)[i] != other[i]) return false;
+    return true;
+}
+
+Tfileinfos1::Tfileinfos1() = default;
+Tfileinfos1::~Tfileinfos1() = default;
+Tfileinfos1::Tfileinfos1(Tfileinfos1&& other) noexcept { *this = std::move(other); }
+
+Tfileinfos1& Tfileinfos1::operator=(Tfileinfos1&& other) noexcept {
+    if (this == &other) return *this;
+    entryChunks_ = std::move(other.entryChunks_);
+    nameChunks_ = std::move(other.nameChunks_);
+    wide_ = std::move(other.wide_);
+    count_ = other.count_;
+    nameUsed_ = other.nameUsed_;
+    inOrder_ = other.inOrder_;
+    other.entryChunks_.clear();
+    other.nameChunks_.clear();
+    other.wide_.clear();
+    other.count_ = 0;
+    other.nameUsed_ = 0;
+    other.inOrder_ = true;
+    return *this;
+}
+
+Tfileinfos1::Tfileinfos1(const Tfileinfos1& other) { copyFrom(other); }
+
+Tfileinfos1& Tfileinfos1::operator=(const Tfileinfos1& other) {
+    if (this != &other) {
+        Tfileinfos1 copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void Tfileinfos1::copyFrom(const Tfileinfos1& other) {
+    for (std::size_t i = 0; i < other.size(); ++i) appendCopy(other, i);
+}
+
+TFileInfo1 Tfileinfos1::operator[](std::size_t i) const {
+    const Entry& e = entry(i);
+    return TFileInfo1{name(i).str(), e.frn, e.parent};
+}
+
+NameView Tfileinfos1::name(std::size_t i) const {
+    const Entry& e = entry(i);
+    std::uint32_t units = std::uint32_t((e.packed >> 48) & 0x7FFF);
+    bool wide = (e.packed >> 63) != 0;
+    if (units == 0) return NameView(nullptr, 0, wide);
+    return NameView(nameData(e.packed & kOffsetMask), units, wide);
+}
+
+std::uint64_t Tfileinfos1::nameEnd(std::size_t i) const {
+    const Entry& e = entry(i);
+    std::uint64_t units = (e.packed >> 48) & 0x7FFF;
+    return (e.packed & kOffsetMask) + (units << ((e.packed >> 63) ? 1 : 0));
+}
+
+Tfileinfos1::Chunk Tfileinfos1::chunk(std::size_t c) const {
+    std::size_t used = c + 1 == nameChunks_.size() ? nameUsed_ : kNameChunk;
+    return Chunk{nameChunks_[c].get(), used, std::uint64_t(c) << kNameChunkBits};
+}
+
+Tfileinfos1::Entry& Tfileinfos1::newEntry() {
+    std::size_t chunkIndex = count_ >> kEntryChunkBits;
+    if (chunkIndex == entryChunks_.size())
+        entryChunks_.emplace_back(new Entry[kEntryChunk]); // left uninitialised: filled on use
+    Entry& e = entry(count_);
+    ++count_;
+    return e;
+}
+
+std::uint8_t* Tfileinfos1::reserveName(std::size_t bytes, std::uint64_t& offset) {
+    // A name never straddles two chunks; the rest of a chunk that cannot take it stays unused.
+    // Every chunk has kNamePad bytes beyond its end, zeroed, so that a vectorised search may
+    // read past the last name without a bounds test per byte.
+    if (nameChunks_.empty() || nameUsed_ + bytes > kNameChunk) {
+        if (!nameChunks_.empty()) {
+            // Zero the unused tail so the search never sees stale bytes as a name.
+            std::memset(nameChunks_.back().get() + nameUsed_, 0, kNameChunk - nameUsed_);
+        }
+        nameChunks_.emplace_back(new std::uint8_t[kNameChunk + kNamePad]);
+        std::memset(nameChunks_.back().get() + kNameChunk, 0, kNamePad);
+        nameUsed_ = 0;
+    }
+    offset = (std::uint64_t(nameChunks_.size() - 1) << kNameChunkBits) | nameUsed_;
+    std::uint8_t* at = nameChunks_.back().get() + nameUsed_;
+    nameUsed_ += bytes;
+    return at;
+}
+
+namespace {
+
+// Writes `units` code units taken from a UTF-16 source (char16_t or little-endian bytes) either
+// one byte each (narrow) or as UTF-16LE.
+template <typename Read>
+void writeUnits(std::uint8_t* dst, std::size_t units, bool wide, Read read) {
+    if (!wide) {
+        for (std::size_t i = 0; i < units; ++i) dst[i] = std::uint8_t(read(i));
+    } else {
+        for (std::size_t i = 0; i < units; ++i) {
+            char16_t u = read(i);
+            dst[2 * i] = std::uint8_t(u);
+            dst[2 * i + 1] = std::uint8_t(u >> 8);
+        }
+    }
+}
+
+} // namespace
+
+void Tfileinfos1::storeName(Entry& e, std::size_t index, const std::uint8_t* src, std::size_t units,
+                            bool wide, bool srcIsUtf16) {
+    units = std::min(units, kMaxNameUnits);
+    std::size_t bytes = units << (wide ? 1 : 0);
+    std::uint64_t offset = 0;
+    if (bytes == 0) {
+        offset = nameChunks_.empty()
+                     ? 0
+                     : ((std::uint64_t(nameChunks_.size() - 1) << kNameChunkBits) | nameUsed_);
+    } else {
+        std::uint8_t* dst = reserveName(bytes, offset);
+        if (!srcIsUtf16 || wide) {
+            std::memcpy(dst, src, bytes);
+        } else {
+            writeUnits(dst, units, false, [src](std::size_t i) { return char16_t(src[2 * i]); });
+        }
+    }
+    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
+    markWide(index, wide);
+}
+
+void Tfileinfos1::markWide(std::size_t index, bool wide) {
+    if (wide_.empty() || wide_.back() < index) { // appends land here
+        if (wide) wide_.push_back(std::uint32_t(index));
+        return;
+    }
+    auto at = std::lower_bound(wide_.begin(), wide_.end(), std::uint32_t(index));
+    bool present = at != wide_.end() && *at == index;
+    if (wide && !present) wide_.insert(at, std::uint32_t(index));
+    if (!wide && present) wide_.erase(at);
+}
+
+void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent) {
+    std::size_t units = std::min(name.size(), kMaxNameUnits);
+    bool wide = false;
+    for (std::size_t i = 0; i < units; ++i) wide |= name[i] > 0xFF;
+    std::size_t index = count_;
+    Entry& e = newEntry();
+    e.frn = frn;
+    e.parent = parent;
+    std::size_t bytes = units << (wide ? 1 : 0);
+    std::uint64_t offset = 0;
+    if (bytes == 0) {
+        storeName(e, index, nullptr, 0, false, false);
+        return;
+    }
+    std::uint8_t* dst = reserveName(bytes, offset);
+    writeUnits(dst, units, wide, [name](std::size_t i) { return name[i]; });
+    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
+    if (wide) wide_.push_back(std::uint32_t(index));
+}
+
+void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
+                                std::uint64_t parent) {
+    units = std::min(units, kMaxNameUnits);
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < units; ++i) high |= bytes[2 * i + 1];
+    std::size_t index = count_;
+    Entry& e = newEntry();
+    e.frn = frn;
+    e.parent = parent;
+    storeName(e, index, bytes, units, high != 0, true);
+}
+
+void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
+    // Read everything before appending: `from` may be this list, whose chunks may grow.
+    NameView n = from.name(i);
+    std::uint64_t frn = from.fileReferenceNumber(i);
+    std::uint64_t parent = from.parentFileReferenceNumber(i);
+    if (&from == this) {
+        append(n.str(), frn, parent);
+        return;
+    }
+    std::size_t index = count_;
+    Entry& e = newEntry();
+    e.frn = frn;
+    e.parent = parent;
+    storeName(e, index, n.bytes(), n.size(), n.wide(), false);
+}
+
+void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
+    Entry& e = entry(i);
+    e.frn = value.FileReferenceNumber;
+    e.parent = value.ParentFileReferenceNumber;
+    const std::u16string& name = value.strFileName;
+    std::size_t units = std::min(name.size(), kMaxNameUnits);
+    bool wide = false;
+    for (std::size_t k = 0; k < units; ++k) wide |= name[k] > 0xFF;
+
+    std::uint32_t oldUnits = std::uint32_t((e.packed >> 48) & 0x7FFF);
+    bool oldWide = (e.packed >> 63) != 0;
+    if (units > 0 && units <= oldUnits && wide == oldWide) {
+        // Fits where the old name was: the store keeps its order.
+        std::uint64_t offset = e.packed & kOffsetMask;
+        writeUnits(const_cast<std::uint8_t*>(nameData(offset)), units, wide,
+                   [&name](std::size_t k) { return name[k]; });
+        e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
+        return;
+    }
+    std::vector<std::uint8_t> buf(units * 2);
+    writeUnits(buf.data(), units, true, [&name](std::size_t k) { return name[k]; });
+    storeName(e, i, buf.data(), units, wide, true);
+    if (units > 0 && i + 1 != count_) inOrder_ = false;
+}
+
+void Tfileinfos1::resize(std::size_t n) {
+    if (n == 0) {
+        clear();
+        return;
+    }
+    if (n < count_) {
+        count_ = n;
+        while (!wide_.empty() && wide_.back() >= n) wide_.pop_back();
+        std::size_t chunksNeeded = (n + kEntryChunk - 1) >> kEntryChunkBits;
+        entryChunks_.resize(chunksNeeded);
+        return;
+    }
+    while (count_ < n) {
+        std::size_t index = count_;
+        Entry& e = newEntry();
+        e.frn = 0;
+        e.parent = 0;
+        storeName(e, index, nullptr, 0, false, false);
+    }
+}
+
+void Tfileinfos1::clear() {
+    entryChunks_.clear();
+    entryChunks_.shrink_to_fit();
+    nameChunks_.clear();
+    nameChunks_.shrink_to_fit();
+    wide_.clear();
+    wide_.shrink_to_fit();
+    count_ = 0;
+    nameUsed_ = 0;
+    inOrder_ = true;
+}
+
+std::size_t Tfileinfos1::memoryBytes() const {
+    return sizeof(*this) + entryChunks_.capacity() * sizeof(entryChunks_[0]) +
+           entryChunks_.size() * kEntryChunk * sizeof(Entry) +
+           nameChunks_.capacity() * sizeof(nameChunks_[0]) +
+           nameChunks_.size() * (kNameChunk + kNamePad) + wide_.capacity() * sizeof(std::uint32_t);
+}

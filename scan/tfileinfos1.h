@@ -1,0 +1,149 @@
+// Tfileinfos1: the growable, zero-based list of TFileInfo1 values that holds an index.
+//
+// An index holds up to tens of millions of entries, so the list does not keep one heap string per
+// entry. Every entry is a fixed 24-byte record (both reference numbers and a packed reference to
+// its name), and the names live in one shared store, back to back:
+//   - a name whose code units are all below 256 (nearly every name) is kept one byte per unit;
+//   - any other name is kept as UTF-16, two bytes per unit, and its entry is marked wide.
+// Both the records and the name store grow in fixed-size chunks that are never moved, so appending
+// never copies what is already there and the slack is at most one chunk of each.
+//
+// The element operations keep value semantics: reading an element gives a TFileInfo1 whose name is
+// a string of its own; writing one replaces the element's name and numbers.
+#pragma once
+
+#include "scan/file_info.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A read-only view of one stored name. Valid until the list it came from is changed.
+class NameView {
+  public:
+    NameView() = default;
+    NameView(const std::uint8_t* data, std::uint32_t units, bool wide)
+        : data_(data), units_(units), wide_(wide) {}
+
+    std::size_t size() const { return units_; }
+    bool empty() const { return units_ == 0; }
+    // True when the name is stored as UTF-16 (some code unit is 256 or above).
+    bool wide() const { return wide_; }
+    const std::uint8_t* bytes() const { return data_; }
+    std::size_t byteSize() const { return std::size_t(units_) << (wide_ ? 1 : 0); }
+
+    char16_t operator[](std::size_t i) const {
+        if (!wide_) return char16_t(data_[i]);
+        return char16_t(data_[2 * i] | (data_[2 * i + 1] << 8));
+    }
+    std::u16string str() const;
+    void appendTo(std::u16string& out) const;
+    bool operator==(std::u16string_view other) const;
+
+  private:
+    const std::uint8_t* data_ = nullptr;
+    std::uint32_t units_ = 0;
+    bool wide_ = false;
+};
+
+class Tfileinfos1 {
+  public:
+    // Names longer than this many code units are cut. The volume never reports longer ones
+    // (a USN record's name length is a 16-bit byte count).
+    static constexpr std::size_t kMaxNameUnits = 0x7FFF;
+
+    Tfileinfos1();
+    ~Tfileinfos1();
+    Tfileinfos1(const Tfileinfos1& other);
+    Tfileinfos1& operator=(const Tfileinfos1& other);
+    Tfileinfos1(Tfileinfos1&& other) noexcept;
+    Tfileinfos1& operator=(Tfileinfos1&& other) noexcept;
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    // Element i (0 <= i < size()) as a value of its own.
+    TFileInfo1 operator[](std::size_t i) const;
+    NameView name(std::size_t i) const;
+    std::uint64_t fileReferenceNumber(std::size_t i) const { return entry(i).frn; }
+    std::uint64_t parentFileReferenceNumber(std::size_t i) const { return entry(i).parent; }
+
+    void push_back(const TFileInfo1& e) { append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber); }
+    void append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent);
+    // Appends a copy of element i of another list (or of this one) without widening its name.
+    void appendCopy(const Tfileinfos1& from, std::size_t i);
+    // Appends a name given as UTF-16LE bytes, as the volume's records carry it (bytes need no
+    // alignment). units is the number of code units.
+    void appendUtf16le(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
+                       std::uint64_t parent);
+
+    // Replaces element i's name and numbers.
+    void set(std::size_t i, const TFileInfo1& e);
+    // New elements have an empty name and both numbers 0; a shorter length drops the last ones.
+    void resize(std::size_t n);
+    void clear();
+
+    // Bytes held by the list (records, name store and bookkeeping), capacity included.
+    std::size_t memoryBytes() const;
+
+    // --- for the name search ---------------------------------------------------------------
+    // The name store as a run of chunks. Within each chunk the names of consecutive elements
+    // follow each other in element order, as long as namesInOrder() holds.
+    struct Chunk {
+        const std::uint8_t* data;
+        std::size_t used; // at least 64 readable bytes follow data[used - 1]
+        std::uint64_t base; // the name offset of data[0]
+    };
+    std::size_t chunkCount() const { return nameChunks_.size(); }
+    Chunk chunk(std::size_t c) const;
+    // True while every element's name lies after the previous element's name in the store, which
+    // lets a search walk the store and map positions back to elements.
+    bool namesInOrder() const { return inOrder_; }
+    // The store offset of element i's name, and one past its end.
+    std::uint64_t nameBegin(std::size_t i) const { return entry(i).packed & kOffsetMask; }
+    std::uint64_t nameEnd(std::size_t i) const;
+    // Ascending indices of the elements whose names are stored wide.
+    const std::vector<std::uint32_t>& wideIndices() const { return wide_; }
+
+  private:
+    struct Entry {
+        std::uint64_t frn;
+        std::uint64_t parent;
+        // bits 0-47: name offset in the store; bits 48-62: length in code units; bit 63: wide.
+        std::uint64_t packed;
+    };
+    static_assert(sizeof(Entry) == 24);
+
+    static constexpr std::uint64_t kOffsetMask = (std::uint64_t(1) << 48) - 1;
+    static constexpr unsigned kEntryChunkBits = 14;
+    static constexpr std::size_t kEntryChunk = std::size_t(1) << kEntryChunkBits;
+    static constexpr unsigned kNameChunkBits = 20;
+    static constexpr std::size_t kNameChunk = std::size_t(1) << kNameChunkBits;
+    static constexpr std::size_t kNamePad = 64;
+
+    const Entry& entry(std::size_t i) const {
+        return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)];
+    }
+    Entry& entry(std::size_t i) { return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)]; }
+
+    Entry& newEntry();
+    // Room for `bytes` name bytes; returns where to write them and their store offset.
+    std::uint8_t* reserveName(std::size_t bytes, std::uint64_t& offset);
+    const std::uint8_t* nameData(std::uint64_t offset) const {
+        return nameChunks_[offset >> kNameChunkBits].get() + (offset & (kNameChunk - 1));
+    }
+    void storeName(Entry& e, std::size_t index, const std::uint8_t* bytes, std::size_t units,
+                   bool wide, bool bytesAreUtf16);
+    void markWide(std::size_t index, bool wide);
+    void copyFrom(const Tfileinfos1& other);
+
+    std::vector<std::unique_ptr<Entry[]>> entryChunks_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> nameChunks_;
+    std::size_t count_ = 0;
+    std::size_t nameUsed_ = 0; // bytes used in the last name chunk
+    std::vector<std::uint32_t> wide_;
+    bool inOrder_ = true;
+};

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test suite. Installs what it needs on Debian 12 when missing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+need_packages "${NATIVE_PACKAGES[@]}"
+
+echo "== native build and unit tests"
+configure_build "$ROOT/build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$ROOT/build/native" --output-on-failure -j "$JOBS"
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DQLXQ_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$ROOT/build/asan" --output-on-failure -j "$JOBS"
+
+echo "== all tests passed"

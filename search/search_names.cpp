@@ -1,0 +1,140 @@
+#include "search/search_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+#include <vector>
+
+bool NameContains(const NameView& name, std::u16string_view text) {
+    if (text.empty() || name.size() < text.size()) return false;
+    const std::size_t last = name.size() - text.size();
+    for (std::size_t at = 0; at <= last; ++at) {
+        if (name[at] != text[0]) continue;
+        std::size_t k = 1;
+        while (k < text.size() && name[at + k] == text[k]) ++k;
+        if (k == text.size()) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The search walks the name store of a list instead of its entries: names whose code units are
+// all below 256 are stored one byte per unit, back to back in element order, so a text whose units
+// are all below 256 can be looked for across the whole store at memory speed, filtering on its
+// first and last bytes sixteen positions at a time. Each hit is mapped back to its element, and
+// counts only when it lies wholly inside that element's name. Names stored wide are few; they are
+// tested one by one and merged in, so that matches still come out in element order.
+class StoreSearch {
+  public:
+    StoreSearch(const Tfileinfos1& list, std::u16string_view text) : list_(list), text_(text) {
+        for (char16_t u : text) {
+            if (u > 0xFF) narrow_ = false;
+            needle_.push_back(std::uint8_t(u));
+        }
+    }
+
+    template <typename Emit> void run(Emit&& emit) {
+        if (text_.empty() || list_.empty()) return;
+        if (!list_.namesInOrder()) {
+            for (std::size_t i = 0; i < list_.size(); ++i)
+                if (NameContains(list_.name(i), text_)) emit(i);
+            return;
+        }
+        const auto& wide = list_.wideIndices();
+        std::size_t nextWide = 0;
+        // Tests and emits the wide names that come before element `upTo`.
+        auto flushWide = [&](std::size_t upTo) {
+            for (; nextWide < wide.size() && wide[nextWide] < upTo; ++nextWide)
+                if (NameContains(list_.name(wide[nextWide]), text_)) emit(wide[nextWide]);
+        };
+        if (narrow_) {
+            for (std::size_t c = 0; c < list_.chunkCount(); ++c)
+                searchChunk(list_.chunk(c), [&](std::size_t i) {
+                    flushWide(i);
+                    emit(i);
+                });
+        }
+        flushWide(list_.size());
+    }
+
+  private:
+    // The element whose name holds store offset `at`: the last one that begins at or before it.
+    std::size_t elementAt(std::uint64_t at) {
+        std::size_t lo = cursor_, step = 1, hi = cursor_ + 1;
+        const std::size_t n = list_.size();
+        while (hi < n && list_.nameBegin(hi) <= at) {
+            lo = hi;
+            hi = lo + step;
+            step *= 2;
+        }
+        if (hi > n) hi = n;
+        // Invariant: begin(lo) <= at, and begin(hi) > at or hi == n.
+        while (hi - lo > 1) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            if (list_.nameBegin(mid) <= at) lo = mid;
+            else hi = mid;
+        }
+        cursor_ = lo;
+        return lo;
+    }
+
+    // Looks at a position where the first and last bytes agree; returns where to go on.
+    template <typename Hit>
+    std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Hit& hit) {
+        const std::size_t m = needle_.size();
+        if (m > 2 && std::memcmp(ch.data + q + 1, needle_.data() + 1, m - 2) != 0) return q + 1;
+        const std::uint64_t at = ch.base + q;
+        const std::size_t i = elementAt(at);
+        const std::uint64_t end = list_.nameEnd(i);
+        if (list_.name(i).wide() || at + m > end) return q + 1;
+        hit(i);
+        return std::size_t(end - ch.base);
+    }
+
+    template <typename Hit> void searchChunk(const Tfileinfos1::Chunk& ch, Hit&& hit) {
+        const std::size_t m = needle_.size();
+        const std::uint8_t* d = ch.data;
+        const __m128i first = _mm_set1_epi8(char(needle_[0]));
+        const __m128i last = _mm_set1_epi8(char(needle_[m - 1]));
+        std::size_t q = 0;
+        while (q + m + 15 <= ch.used) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q + m - 1));
+            unsigned mask = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            if (mask == 0) {
+                q += 16;
+                continue;
+            }
+            q = candidate(ch, q + unsigned(__builtin_ctz(mask)), hit);
+        }
+        while (q + m <= ch.used) {
+            if (d[q] == needle_[0] && d[q + m - 1] == needle_[m - 1]) q = candidate(ch, q, hit);
+            else ++q;
+        }
+    }
+
+    const Tfileinfos1& list_;
+    std::u16string_view text_;
+    std::vector<std::uint8_t> needle_;
+    bool narrow_ = true;
+    std::size_t cursor_ = 0;
+};
+
+void SearchList(std::u16string_view text, const Tfileinfos1& list, Tfileinfos1& results,
+                const MatchAction& action) {
+    StoreSearch search(list, text);
+    search.run([&](std::size_t i) {
+        results.appendCopy(list, i);
+        if (action) action(results.name(results.size() - 1));
+    });
+}
+
+} // namespace
+
+void SearchNames(std::u16string_view text, const Tfileinfos1& files, const Tfileinfos1& dirs,
+                 bool searchFolders, Tfileinfos1& results, const MatchAction& action) {
+    SearchList(text, files, results, action);
+    if (searchFolders) SearchList(text, dirs, results, action);
+}

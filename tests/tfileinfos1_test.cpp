@@ -1,0 +1,134 @@
+#include "scan/tfileinfos1.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::u16string kChinese = u"文件报告.txt";
+const std::u16string kLatin1 = u"caf\u00e9 na\u00efve.doc";
+const std::u16string kEmoji = u"smile \U0001F600.png";
+
+TEST(Tfileinfos1, EmptyListHasLengthZero) {
+    Tfileinfos1 list;
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(Tfileinfos1, AppendKeepsOrderAndEveryKindOfName) {
+    Tfileinfos1 list;
+    const std::vector<TFileInfo1> values = {
+        {u"a.txt", 1, 5},         {kChinese, 2, 5},      {u"", 3, 5},
+        {kLatin1, 4, 1},          {kEmoji, 0xFFFF'FFFF'FFFF'FFFFull, 0x8000'0000'0000'0000ull},
+        {u"same", 6, 7},          {u"same", 8, 9},
+    };
+    for (const auto& v : values) list.push_back(v);
+    ASSERT_EQ(list.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(list[i], values[i]) << i;
+    EXPECT_FALSE(list.name(0).wide());
+    EXPECT_TRUE(list.name(1).wide());
+    EXPECT_FALSE(list.name(3).wide()) << "Latin-1 names are kept one byte per unit";
+    EXPECT_EQ(list.wideIndices(), (std::vector<std::uint32_t>{1, 4}));
+}
+
+TEST(Tfileinfos1, CopiedNameIsAStringOfItsOwn) {
+    Tfileinfos1 list;
+    list.push_back({u"first", 1, 2});
+    TFileInfo1 copy = list[0];
+    list.set(0, {u"other", 3, 4});
+    list.clear();
+    EXPECT_EQ(copy.strFileName, u"first");
+    EXPECT_EQ(copy.FileReferenceNumber, 1u);
+}
+
+TEST(Tfileinfos1, SetLengthAddsEmptyElementsAndDropsFromTheEnd) {
+    Tfileinfos1 list;
+    list.resize(3);
+    ASSERT_EQ(list.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(list[i], TFileInfo1{}) << i;
+    list.set(1, {kChinese, 10, 11});
+    list.push_back({u"four", 4, 4});
+    list.resize(2);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1], (TFileInfo1{kChinese, 10, 11}));
+    EXPECT_TRUE(list.wideIndices() == std::vector<std::uint32_t>{1});
+    list.resize(4);
+    EXPECT_EQ(list[3], TFileInfo1{});
+    list.resize(0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.wideIndices().empty());
+}
+
+TEST(Tfileinfos1, SetReplacesNameOfEveryWidthInPlaceOrElsewhere) {
+    Tfileinfos1 list;
+    for (int i = 0; i < 5; ++i) list.push_back({u"name" + std::u16string(1, u'0' + i), 1, 2});
+    list.set(1, {u"x", 9, 9});          // shorter: stays in place
+    list.set(2, {kChinese, 8, 8});      // now wide
+    list.set(3, {u"a much longer name", 7, 7});
+    list.set(2, {u"narrow again", 6, 6}); // wide no more
+    EXPECT_EQ(list[0].strFileName, u"name0");
+    EXPECT_EQ(list[1], (TFileInfo1{u"x", 9, 9}));
+    EXPECT_EQ(list[2], (TFileInfo1{u"narrow again", 6, 6}));
+    EXPECT_EQ(list[3], (TFileInfo1{u"a much longer name", 7, 7}));
+    EXPECT_EQ(list[4].strFileName, u"name4");
+    EXPECT_TRUE(list.wideIndices().empty());
+}
+
+TEST(Tfileinfos1, CopyAndMoveAreDeep) {
+    Tfileinfos1 a;
+    a.push_back({u"one", 1, 0});
+    a.push_back({kEmoji, 2, 1});
+    Tfileinfos1 b = a;
+    a.set(0, {u"changed", 5, 5});
+    EXPECT_EQ(b[0], (TFileInfo1{u"one", 1, 0}));
+    EXPECT_EQ(b[1], (TFileInfo1{kEmoji, 2, 1}));
+    Tfileinfos1 c = std::move(b);
+    EXPECT_EQ(c.size(), 2u);
+    EXPECT_EQ(b.size(), 0u);
+    c = a;
+    EXPECT_EQ(c[0].strFileName, u"changed");
+}
+
+TEST(Tfileinfos1, AppendCopyKeepsTheNameWidth) {
+    Tfileinfos1 a, b;
+    a.push_back({kChinese, 1, 2});
+    a.push_back({u"plain", 3, 4});
+    b.appendCopy(a, 1);
+    b.appendCopy(a, 0);
+    b.appendCopy(b, 1); // from itself
+    EXPECT_EQ(b[0], a[1]);
+    EXPECT_EQ(b[1], a[0]);
+    EXPECT_EQ(b[2], a[0]);
+    EXPECT_EQ(b.wideIndices(), (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST(Tfileinfos1, ManyEntriesCrossChunkBoundaries) {
+    Tfileinfos1 list;
+    const std::size_t n = 70000; // several record chunks, several name chunks
+    std::u16string longName(200, u'x');
+    for (std::size_t i = 0; i < n; ++i) {
+        std::u16string name = (i % 7 == 0 ? kChinese : longName) + std::u16string(1, u'a' + i % 26);
+        list.append(name, i, i + 1);
+    }
+    ASSERT_EQ(list.size(), n);
+    EXPECT_TRUE(list.namesInOrder());
+    for (std::size_t i = 0; i < n; i += 997) {
+        std::u16string name = (i % 7 == 0 ? kChinese : longName) + std::u16string(1, u'a' + i % 26);
+        ASSERT_EQ(list[i], (TFileInfo1{name, i, i + 1})) << i;
+    }
+    EXPECT_GT(list.chunkCount(), 1u);
+}
+
+TEST(Tfileinfos1, AppendUtf16leNarrowsWhenItCan) {
+    const std::uint8_t bytes[] = {'a', 0, 0xE9, 0, 'b', 0};     // a é b
+    const std::uint8_t wideBytes[] = {0x87, 0x65, 0xF6, 0x4E};  // 文件
+    Tfileinfos1 list;
+    list.appendUtf16le(bytes, 3, 1, 2);
+    list.appendUtf16le(wideBytes, 2, 3, 4);
+    list.appendUtf16le(nullptr, 0, 5, 6);
+    EXPECT_EQ(list[0].strFileName, u"a\u00e9b");
+    EXPECT_FALSE(list.name(0).wide());
+    EXPECT_EQ(list[1].strFileName, u"文件");
+    EXPECT_EQ(list[2].strFileName, u"");
+}
+
+} // namespace
