@@ -1,0 +1,50 @@
+#include "support/corpus_data.h"
+
+#include "platform/sim/sim_volume.h"
+#include "scan/uMFTSearchFile.h"
+
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+
+namespace bench {
+
+std::string CorpusDir() {
+    const char* env = std::getenv("QLXQ_CORPUS");
+    return env && *env ? env : "corpus-cache/10m";
+}
+
+const std::vector<std::vector<std::uint8_t>>& EnumBuffers() {
+    static const auto buffers = sim::ReadEnumBin(CorpusDir() + "/enum.bin");
+    return buffers;
+}
+
+namespace {
+struct ScannedIndex {
+    Tfileinfos1 files, dirs;
+    ScannedIndex() {
+        auto state = std::make_shared<sim::SimVolumeState>();
+        state->buffers = EnumBuffers();
+        sim::SimVolumeInstall install(u'C', state);
+        MFTEnumFiles(u'C', files, dirs);
+    }
+};
+const ScannedIndex& Index() {
+    static const ScannedIndex index;
+    return index;
+}
+} // namespace
+
+const Tfileinfos1& ScannedFiles() { return Index().files; }
+const Tfileinfos1& ScannedDirs() { return Index().dirs; }
+
+void KeepFreedMemory() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+}
+
+} // namespace bench
