@@ -27,3 +27,23 @@ configure_build() {
     cmake -S "$ROOT" -B "$dir" -G "Unix Makefiles" "$@" >/dev/null
     cmake --build "$dir" -j "$JOBS"
 }
+
+# The Windows build: the cross compiler, Wine, and what the window tests need to draw (a virtual
+# display and the fonts with Chinese).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
+                  fonts-wqy-microhei fonts-wine)
+
+# wine_prefix_path: the build's own Wine prefix (never the user's ~/.wine).
+wine_prefix_path() {
+    echo "${QLXQ_WINEPREFIX:-$ROOT/build/wineprefix}"
+}
+
+# wine_environment: exports what every Wine run of ours uses.
+wine_environment() {
+    export WINEPREFIX="$(wine_prefix_path)"
+    export WINEDEBUG="${QLXQ_WINEDEBUG:--all}"
+    export WINEARCH=win64
+    # Wine takes its code page from the locale: C.UTF-8 gives ANSI code page 1252.
+    export LANG="${QLXQ_WINE_LANG:-C.UTF-8}"
+    unset LC_ALL
+}

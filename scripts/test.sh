@@ -14,4 +14,16 @@ configure_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DQLXQ_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$ROOT/build/asan" --output-on-failure -j "$JOBS"
 
+# ---- The Windows build: cross-compiled with MinGW-w64, its tests run under Wine ----------------
+need_packages "${WINDOWS_PACKAGES[@]}"
+
+echo "== Windows build (MinGW-w64) and unit tests under Wine"
+# The prefix is created (once) while the cross build compiles.
+"$ROOT/scripts/wineprefix.sh" >/dev/null &
+prefix_setup=$!
+configure_build "$ROOT/build/win" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+wait "$prefix_setup"
+ctest --test-dir "$ROOT/build/win" --output-on-failure -j "$JOBS"
+
 echo "== all tests passed"
