@@ -196,7 +196,9 @@ TEST_P(DriveBoxCases, ListsTheFixedDrivesAndPicksOne) {
     DriveBox box = FillDriveBox(c.letters, c.stored);
     EXPECT_EQ(box.entries, c.entries);
     EXPECT_EQ(box.text(), c.text);
-    if (c.text.empty()) EXPECT_EQ(box.selected, DriveBox::kNone);
+    if (c.text.empty()) {
+        EXPECT_EQ(box.selected, DriveBox::kNone);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
