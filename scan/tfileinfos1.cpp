@@ -198,6 +198,15 @@ void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, st
     storeName(e, index, bytes, units, high != 0, true);
 }
 
+void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
+                               std::uint64_t parent) {
+    std::size_t index = count_;
+    Entry& e = newEntry();
+    e.frn = frn;
+    e.parent = parent;
+    storeName(e, index, bytes, units, false, false);
+}
+
 void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     // Read everything before appending: `from` may be this list, whose chunks may grow.
     NameView n = from.name(i);

@@ -75,6 +75,10 @@ class Tfileinfos1 {
     void append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent);
     // Appends a copy of element i of another list (or of this one) without widening its name.
     void appendCopy(const Tfileinfos1& from, std::size_t i);
+    // Appends a name whose code units are the given bytes, each one unit below 256 (Latin-1, or
+    // ASCII read from a code page). units is the number of bytes.
+    void appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
+                      std::uint64_t parent);
     // Appends a name given as UTF-16LE bytes, as the volume's records carry it (bytes need no
     // alignment). units is the number of code units.
     void appendUtf16le(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,

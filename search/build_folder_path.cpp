@@ -33,7 +33,8 @@ std::u16string BuildFolderPath(char16_t driveLetter, const Tfileinfos1& dirs,
     // The string is built once from the collected chain, so a long chain costs linear rather than
     // quadratic string work.
     std::size_t length = 3;
-    for (std::size_t i : chain.elements) length += dirs.name(i).size() + 1;
+    for (std::size_t i : chain.elements)
+        length += dirs.name(i).size() + 1;
     std::u16string path;
     path.reserve(length);
     path += driveLetter;

@@ -17,7 +17,8 @@ struct Dir {
 
 Tfileinfos1 DirsOf(const std::vector<Dir>& dirs) {
     Tfileinfos1 list;
-    for (const auto& d : dirs) list.append(d.name, d.number, d.parent);
+    for (const auto& d : dirs)
+        list.append(d.name, d.number, d.parent);
     return list;
 }
 
@@ -31,7 +32,9 @@ struct Case {
     bool looped;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::uint64_t kHigh = 0x8000000000000000ull;
 
@@ -51,45 +54,101 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"EmptyList", {}, u'X', 40, u"X:\\", 1, false},
         Case{"UnknownStart", {{u"Work", 30, 5}, {u"Notes", 40, 30}}, u'X', 41, u"X:\\", 1, false},
-        Case{"ParentFirst", {{u"Work", 30, 5}, {u"Notes", 40, 30}}, u'C', 40,
-             u"C:\\Work\\Notes\\", 3, false},
-        Case{"ChildFirst", {{u"Notes", 40, 30}, {u"Work", 30, 5}}, u'C', 40,
-             u"C:\\Work\\Notes\\", 2, false},
+        Case{"ParentFirst",
+             {{u"Work", 30, 5}, {u"Notes", 40, 30}},
+             u'C',
+             40,
+             u"C:\\Work\\Notes\\",
+             3,
+             false},
+        Case{"ChildFirst",
+             {{u"Notes", 40, 30}, {u"Work", 30, 5}},
+             u'C',
+             40,
+             u"C:\\Work\\Notes\\",
+             2,
+             false},
         Case{"BrokenChain", {{u"Notes", 40, 30}}, u'C', 40, u"C:\\Notes\\", 2, false},
-        Case{"LowerCaseDrive", {{u"Work", 30, 5}, {u"Notes", 40, 30}}, u'c', 40,
-             u"c:\\Work\\Notes\\", 3, false},
+        Case{"LowerCaseDrive",
+             {{u"Work", 30, 5}, {u"Notes", 40, 30}},
+             u'c',
+             40,
+             u"c:\\Work\\Notes\\",
+             3,
+             false},
         // Only the whole 64 bits match: the same low half with another sequence number is not
         // the folder, nor is the same high half.
         Case{"AllBitsCompared",
-             {{u"Old", 0x0001000000000030ull, 5}, {u"HighOnly", 0x0002000000000031ull, 5},
+             {{u"Old", 0x0001000000000030ull, 5},
+              {u"HighOnly", 0x0002000000000031ull, 5},
               {u"New", 0x0002000000000030ull, 5}},
-             u'C', 0x0002000000000030ull, u"C:\\New\\", 2, false},
-        Case{"NumbersAtOrAbove2To63", {{u"Top", kHigh | 7, kHigh}, {u"Sub", kHigh | 9, kHigh | 7}},
-             u'C', kHigh | 9, u"C:\\Top\\Sub\\", 3, false},
+             u'C',
+             0x0002000000000030ull,
+             u"C:\\New\\",
+             2,
+             false},
+        Case{"NumbersAtOrAbove2To63",
+             {{u"Top", kHigh | 7, kHigh}, {u"Sub", kHigh | 9, kHigh | 7}},
+             u'C',
+             kHigh | 9,
+             u"C:\\Top\\Sub\\",
+             3,
+             false},
         // Duplicate numbers: within a pass the one after the element just matched wins...
         Case{"TieWithinPass",
-             {{u"First", 30, 5}, {u"Child", 40, 30}, {u"Second", 30, 6}}, u'C', 40,
-             u"C:\\Second\\Child\\", 2, false},
+             {{u"First", 30, 5}, {u"Child", 40, 30}, {u"Second", 30, 6}},
+             u'C',
+             40,
+             u"C:\\Second\\Child\\",
+             2,
+             false},
         // ...and in a new pass the first from index 0.
         Case{"TieInNewPass",
-             {{u"First", 30, 5}, {u"Second", 30, 6}, {u"Child", 40, 30}}, u'C', 40,
-             u"C:\\First\\Child\\", 3, false},
+             {{u"First", 30, 5}, {u"Second", 30, 6}, {u"Child", 40, 30}},
+             u'C',
+             40,
+             u"C:\\First\\Child\\",
+             3,
+             false},
         Case{"NamesWideAndEmpty",
-             {{u"文件", 30, 5}, {u"", 40, 30}, {u"Café", 50, 40}}, u'D', 50,
-             u"D:\\文件\\\\Café\\", 4, false},
+             {{u"文件", 30, 5}, {u"", 40, 30}, {u"Café", 50, 40}},
+             u'D',
+             50,
+             u"D:\\文件\\\\Café\\",
+             4,
+             false},
         // Loops: each folder of the loop appears once.
         Case{"SelfParent", {{u"Loop", 30, 30}}, u'C', 30, u"C:\\Loop\\", 2, true},
-        Case{"SelfParentBelowChild", {{u"Loop", 30, 30}, {u"Child", 40, 30}}, u'C', 40,
-             u"C:\\Loop\\Child\\", 3, true},
+        Case{"SelfParentBelowChild",
+             {{u"Loop", 30, 30}, {u"Child", 40, 30}},
+             u'C',
+             40,
+             u"C:\\Loop\\Child\\",
+             3,
+             true},
         Case{"TwoNameEachOther", {{u"A", 1, 2}, {u"B", 2, 1}}, u'C', 1, u"C:\\B\\A\\", 2, true},
-        Case{"TwoNameEachOtherReversed", {{u"B", 2, 1}, {u"A", 1, 2}}, u'C', 1, u"C:\\B\\A\\",
-             2, true},
+        Case{"TwoNameEachOtherReversed",
+             {{u"B", 2, 1}, {u"A", 1, 2}},
+             u'C',
+             1,
+             u"C:\\B\\A\\",
+             2,
+             true},
         Case{"LongerLoopBelowChain",
-             {{u"L3", 13, 11}, {u"L1", 11, 12}, {u"L2", 12, 13}, {u"Leaf", 20, 11}}, u'C', 20,
-             u"C:\\L3\\L2\\L1\\Leaf\\", 3, true},
+             {{u"L3", 13, 11}, {u"L1", 11, 12}, {u"L2", 12, 13}, {u"Leaf", 20, 11}},
+             u'C',
+             20,
+             u"C:\\L3\\L2\\L1\\Leaf\\",
+             3,
+             true},
         // A duplicate number can make a number come back without a loop: the walk goes on.
-        Case{"NumberBackNoLoop", {{u"Self", 30, 30}, {u"Real", 30, 5}}, u'C', 30,
-             u"C:\\Real\\Self\\", 2, false}),
+        Case{"NumberBackNoLoop",
+             {{u"Self", 30, 30}, {u"Real", 30, 5}},
+             u'C',
+             30,
+             u"C:\\Real\\Self\\",
+             2,
+             false}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(BuildFolderPath, LongLoopEndsAndHoldsEveryFolderOnce) {
@@ -117,7 +176,8 @@ TEST(BuildFolderPath, ListIsNotChanged) {
     const Tfileinfos1 before = dirs;
     BuildFolderPath(u'C', dirs, 40);
     ASSERT_EQ(dirs.size(), before.size());
-    for (std::size_t i = 0; i < dirs.size(); ++i) EXPECT_EQ(dirs[i], before[i]);
+    for (std::size_t i = 0; i < dirs.size(); ++i)
+        EXPECT_EQ(dirs[i], before[i]);
 }
 
 } // namespace

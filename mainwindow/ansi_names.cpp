@@ -1,0 +1,99 @@
+#include "mainwindow/ansi_names.h"
+
+#include "mainwindow/index_record.h"
+#include "platform/codepage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+bool isAscii(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+    }
+    for (; i < count; ++i)
+        high |= bytes[i];
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+} // namespace
+
+bool IsSingleByteCodePage(std::uint32_t codePage) {
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+}
+
+AnsiNames::AnsiNames(std::uint32_t codePage) : codePage_(codePage) {
+    if (!IsSingleByteCodePage(codePage)) return;
+    // Ask the system about every value once; any surprise leaves the tables unused.
+    bool complete = true;
+    for (unsigned v = 0; v < 256 && complete; ++v) {
+        const char16_t unit = char16_t(v);
+        char byte[8];
+        complete = platform::WideToMultiByte(codePage, &unit, 1, byte, sizeof byte) == 1 || v == 0;
+        toAnsi_[v] = v == 0 ? 0 : std::uint8_t(byte[0]);
+        const char in = char(v);
+        char16_t back[4];
+        complete =
+            complete && (platform::MultiByteToWide(codePage, &in, 1, back, 4) == 1 || v == 0);
+        fromAnsi_[v] = v == 0 ? 0 : back[0];
+    }
+    singleByte_ = complete;
+}
+
+std::size_t AnsiNames::encode(const NameView& name, std::uint8_t* out) const {
+    const std::size_t units = std::min(name.size(), kIndexNameUnits);
+    if (units == 0) return 0;
+    if (!name.wide()) {
+        const std::uint8_t* bytes = name.bytes();
+        if (isAscii(bytes, units)) {
+            std::memcpy(out, bytes, units);
+            return units;
+        }
+        if (singleByte_) {
+            for (std::size_t i = 0; i < units; ++i)
+                out[i] = toAnsi_[bytes[i]];
+            return units;
+        }
+    }
+    return encodeWithSystem(name, out);
+}
+
+std::size_t AnsiNames::encodeWithSystem(const NameView& name, std::uint8_t* out) const {
+    const std::size_t units = std::min(name.size(), kIndexNameUnits);
+    char16_t text[kIndexNameUnits];
+    for (std::size_t i = 0; i < units; ++i)
+        text[i] = name[i];
+    char converted[4 * kIndexNameUnits];
+    const std::size_t bytes =
+        platform::WideToMultiByte(codePage_, text, units, converted, sizeof converted);
+    // The cut ignores character boundaries: a double-byte character may keep only its lead byte.
+    const std::size_t kept = std::min(bytes, kIndexNameBytes);
+    std::memcpy(out, converted, kept);
+    return kept;
+}
+
+void AnsiNames::appendDecoded(Tfileinfos1& list, const std::uint8_t* bytes, std::size_t count,
+                              std::uint64_t frn, std::uint64_t parent) const {
+    count = std::min(count, kIndexNameBytes);
+    if (isAscii(bytes, count)) {
+        list.appendLatin1(bytes, count, frn, parent);
+        return;
+    }
+    char16_t text[kIndexNameBytes];
+    std::size_t units = 0;
+    if (singleByte_) {
+        for (std::size_t i = 0; i < count; ++i)
+            text[i] = fromAnsi_[bytes[i]];
+        units = count;
+    } else {
+        units = platform::MultiByteToWide(codePage_, reinterpret_cast<const char*>(bytes), count,
+                                          text, kIndexNameBytes);
+    }
+    list.append(std::u16string_view(text, units), frn, parent);
+}

@@ -1,0 +1,58 @@
+// The index files of a drive: "<letter>f.db" holds the file list, "<letter>p.db" the folder list,
+// both in the executable's folder, each a headerless run of 72-byte TIndexRecord records in list
+// order (mainwindow/index_record.h).
+//
+// A save never leaves a cut-short index behind: it writes a temporary file of its own beside the
+// index file ("<name>.<process>-<n>.tmp", created new and shared for reading only) and replaces
+// the index file with it in one step once the last record is written and the file is closed. A
+// failed save leaves the earlier index file as it was and removes its temporary file, so two saves
+// of the same file never mix their records either.
+//
+// Every failing file step raises EInOutError with the system's code of the failing call; a read
+// that returns less than a whole record raises 100, a write that writes less 101.
+#pragma once
+
+#include "mainwindow/index_record.h"
+#include "scan/tfileinfos1.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class IndexKind { Files, Folders };
+
+// The executable's folder: `modulePath` up to and including its last "\" or ":"; empty when it
+// has neither.
+std::u16string ExecutableFolder(std::u16string_view modulePath);
+// folder + letter + "f.db" or "p.db". The letter is used as it is, its case included.
+std::u16string IndexFilePath(std::u16string_view folder, char16_t drive, IndexKind kind);
+// True when `path` names an existing file (a folder of that name does not count).
+bool IndexFileExists(const std::u16string& path);
+
+// Writes `list` to the index file at `path` with names in `codePage`. A list of more than
+// `maxRecords` records (a file of 4 GiB or more) is refused with I/O error 223 before anything is
+// written. On any failure the file at `path` is as it was.
+void SaveIndexFile(const std::u16string& path, const Tfileinfos1& list, std::uint32_t codePage,
+                   std::uint64_t maxRecords = kMaxIndexRecords);
+
+// Loads the index file at `path` into `list`, names read in `codePage`: N whole records (a rest of
+// 1 to 71 bytes is ignored), in file order. A record's length byte above 50 counts as 50. The
+// file's position and size are taken afresh before every block of records: a file that shrinks
+// while it is read ends the load early without an error, and one that grows is read no further
+// than N records.
+//   - A failure to open the file or take its size (or a file of 4 GiB or more, I/O error 223)
+//     leaves `list` as it was.
+//   - A failure after that leaves `list` with length N: the records read so far, then what `list`
+//     held at the later positions before, then empty entries where it was shorter. A load that
+//     ends early because the file shrank leaves the same shape, without an error.
+void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage);
+
+// Saves FileList and DirList as the index of IndexedDrive, files first; nothing at all when
+// IndexedDrive is 'A'. A list too large for an index file is refused before either file is
+// written. Raises EInOutError; the lists and IndexedDrive never change.
+void savedt();
+
+// Loads the index of IndexedDrive into FileList and DirList. False, with nothing opened or
+// changed, when either file does not exist ("f.db" is tested first); true once both are loaded.
+// Raises EInOutError as LoadIndexFile does; a failure in "p.db" leaves FileList loaded.
+bool loaddt();

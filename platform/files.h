@@ -1,0 +1,100 @@
+// Files as the Windows file calls see them: the index files' open, size, position, read, write,
+// close, replace and remove.
+//
+// Paths are Windows paths ("D:\Tools\Cf.db"). Every call that can fail returns 0 or the system's
+// error code of the failing call (2 file not found, 3 path not found, 5 access denied, 112 disk
+// full, ...); the native stand-in maps its errors to the same codes and takes "\" as "/".
+//
+// Tests can make a chosen step fail (or transfer fewer bytes) through InjectFileFault: the fault is
+// consulted before the real call, so the same failure tests run against both builds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorTooManyOpenFiles = 4;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorFileExists = 80;
+inline constexpr std::uint32_t kErrorDiskFull = 112;
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+inline constexpr std::uint32_t kErrorAlreadyExists = 183;
+inline constexpr std::uint32_t kErrorFileTooLarge = 223;
+
+enum class OpenMode {
+    CreateAlways, // create, or replace and empty an existing file
+    CreateNew,    // create; fails with 80 when the file exists
+    OpenExisting, // fails with 2 when the file does not exist
+};
+
+// What other openers may do while the file is open (Windows share modes; the native stand-in does
+// not enforce them).
+enum class Sharing {
+    Read,            // others may read, not write
+    ReadWriteDelete, // others may read, write, and rename or delete the file
+};
+
+enum class PathKind { Missing, File, Folder };
+
+// The steps a test can make fail.
+enum class FileStep { Open, Size, Position, Read, Write, Close, Replace, Remove };
+
+// One open file, always opened for reading and writing with normal attributes. Move-only; the
+// destructor closes an open file and ignores the result (for ways out after an error).
+class File {
+  public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return handle_ != kNone; }
+
+    std::uint32_t open(const std::u16string& path, OpenMode mode, Sharing sharing);
+    // The file's current size in bytes.
+    std::uint32_t size(std::uint64_t& bytes);
+    // The current position in bytes.
+    std::uint32_t position(std::uint64_t& offset);
+    // Reads up to `bytes` from the current position; `done` is what was read (less at the end).
+    std::uint32_t read(void* buffer, std::uint32_t bytes, std::uint32_t& done);
+    // Writes at the current position; `done` is what was written.
+    std::uint32_t write(const void* buffer, std::uint32_t bytes, std::uint32_t& done);
+    // Closes the file; it is closed afterwards even when the call reports an error.
+    std::uint32_t close();
+
+  private:
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t handle_ = kNone;
+    std::u16string path_; // for faults aimed at one file
+};
+
+// What is at `path`: nothing (or nothing the caller can see), a file, or a folder.
+PathKind GetPathKind(const std::u16string& path);
+// Renames `from` to `to` in one step, replacing `to` when it exists, and returns once the change
+// is on disk.
+std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to);
+std::uint32_t RemoveFile(const std::u16string& path);
+std::uint32_t CurrentProcessId();
+
+// --- for tests ---------------------------------------------------------------------------------
+struct FileFault {
+    FileStep step = FileStep::Open;
+    std::uint32_t code = 0;  // the error code the step reports; 0 with shortBytes: no error
+    std::uint32_t skip = 0;  // this many matching calls go through before the fault fires
+    std::u16string pathPart; // only calls on paths holding this (Replace: the target's); empty: all
+    // Read and Write only: when code is 0, the call transfers at most this many bytes for real and
+    // reports success.
+    std::uint32_t shortBytes = 0;
+};
+// Arms a fault; it fires once. Several may be armed; the first that matches fires.
+void InjectFileFault(const FileFault& fault);
+void ClearFileFaults();
+// How many armed faults have not fired yet.
+std::size_t PendingFileFaults();
+
+} // namespace platform

@@ -1,0 +1,195 @@
+// The file calls on POSIX, reporting the error codes the Windows calls would give.
+#include "platform/file_calls.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace platform::sys {
+
+namespace {
+
+// A Windows path as a POSIX one: "\" separates folders, the text is UTF-8.
+std::string posixPath(const std::u16string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        char32_t c = path[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+            path[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c == u'\\') c = u'/';
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The Windows code for errno after a call on `path`.
+std::uint32_t windowsError(int error, const std::string& path = {}) {
+    switch (error) {
+    case ENOENT: {
+        // Windows tells a missing file (2) from a missing folder on the way to it (3).
+        std::string::size_type slash = path.find_last_of('/');
+        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        return isFolder(folder) ? kErrorFileNotFound : kErrorPathNotFound;
+    }
+    case ENOTDIR:
+        return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return kErrorAccessDenied;
+    case EEXIST:
+        return kErrorFileExists;
+    case ENOSPC:
+    case EDQUOT:
+        return kErrorDiskFull;
+    case ENAMETOOLONG:
+        return 206; // ERROR_FILENAME_EXCED_RANGE
+    case EBADF:
+        return 6; // ERROR_INVALID_HANDLE
+    case EINVAL:
+        return 87; // ERROR_INVALID_PARAMETER
+    case EFBIG:
+        return kErrorFileTooLarge;
+    case EIO:
+        return 1117; // ERROR_IO_DEVICE
+    default:
+        return 1117;
+    }
+}
+
+} // namespace
+
+std::uint32_t OpenFile(const std::u16string& path, OpenMode mode, Sharing, std::intptr_t& handle) {
+    if (path.find(u'\0') != std::u16string::npos) return kErrorInvalidName;
+    const std::string p = posixPath(path);
+    int flags = O_RDWR | O_CLOEXEC;
+    switch (mode) {
+    case OpenMode::CreateAlways:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case OpenMode::CreateNew:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case OpenMode::OpenExisting:
+        break;
+    }
+    int fd = ::open(p.c_str(), flags, 0666);
+    if (fd < 0) return windowsError(errno, p);
+    handle = fd;
+    return 0;
+}
+
+std::uint32_t FileSize(std::intptr_t handle, std::uint64_t& bytes) {
+    struct stat st;
+    if (::fstat(int(handle), &st) != 0) return windowsError(errno);
+    bytes = std::uint64_t(st.st_size);
+    return 0;
+}
+
+std::uint32_t FilePosition(std::intptr_t handle, std::uint64_t& offset) {
+    off_t at = ::lseek(int(handle), 0, SEEK_CUR);
+    if (at < 0) return windowsError(errno);
+    offset = std::uint64_t(at);
+    return 0;
+}
+
+std::uint32_t ReadFile(std::intptr_t handle, void* buffer, std::uint32_t bytes,
+                       std::uint32_t& done) {
+    done = 0;
+    auto* at = static_cast<unsigned char*>(buffer);
+    while (done < bytes) {
+        ssize_t n = ::read(int(handle), at + done, bytes - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return windowsError(errno);
+        }
+        if (n == 0) break; // the end of the file: a short read, as ReadFile reports it
+        done += std::uint32_t(n);
+    }
+    return 0;
+}
+
+std::uint32_t WriteFile(std::intptr_t handle, const void* buffer, std::uint32_t bytes,
+                        std::uint32_t& done) {
+    done = 0;
+    auto* at = static_cast<const unsigned char*>(buffer);
+    while (done < bytes) {
+        ssize_t n = ::write(int(handle), at + done, bytes - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return windowsError(errno);
+        }
+        done += std::uint32_t(n);
+    }
+    return 0;
+}
+
+std::uint32_t CloseFile(std::intptr_t handle) {
+    if (::close(int(handle)) != 0 && errno != EINTR) return windowsError(errno);
+    return 0;
+}
+
+PathKind GetPathKind(const std::u16string& path) {
+    struct stat st;
+    if (path.find(u'\0') != std::u16string::npos) return PathKind::Missing;
+    if (::stat(posixPath(path).c_str(), &st) != 0) return PathKind::Missing;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) {
+    const std::string source = posixPath(from);
+    const std::string target = posixPath(to);
+    // MoveFileEx does not replace a folder.
+    if (isFolder(target)) return kErrorAccessDenied;
+    if (::rename(source.c_str(), target.c_str()) != 0) return windowsError(errno, source);
+    // Not flushed to disk here, unlike MOVEFILE_WRITE_THROUGH: on ext4 a folder sync also forces
+    // out the data of the whole file, which the stand-in has no reason to pay for.
+    return 0;
+}
+
+std::uint32_t RemoveFile(const std::u16string& path) {
+    const std::string p = posixPath(path);
+    if (isFolder(p)) return kErrorAccessDenied;
+    if (::unlink(p.c_str()) != 0) return windowsError(errno, p);
+    return 0;
+}
+
+std::uint32_t CurrentProcessId() {
+    return std::uint32_t(::getpid());
+}
+
+} // namespace platform::sys

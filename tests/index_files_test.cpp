@@ -1,0 +1,695 @@
+#include "mainwindow/index_files.h"
+
+#include "mainwindow/in_out_error.h"
+#include "mainwindow/shared_state.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/module_path.h"
+#include "support/corpus.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using platform::FileStep;
+
+std::u16string Repeat(std::u16string_view piece, std::size_t times) {
+    std::u16string s;
+    for (std::size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+Bytes RepeatBytes(const Bytes& piece, std::size_t times) {
+    Bytes b;
+    for (std::size_t i = 0; i < times; ++i)
+        b.insert(b.end(), piece.begin(), piece.end());
+    return b;
+}
+
+// A record as the format lays it out; `fill` goes in the unused name bytes and the gap.
+Bytes Record(const Bytes& name, std::uint8_t length, std::uint64_t frn, std::uint64_t parent,
+             std::uint8_t fill = 0) {
+    Bytes r(72, fill);
+    r[0] = length;
+    for (std::size_t i = 0; i < name.size() && i < 50; ++i)
+        r[1 + i] = name[i];
+    for (int i = 0; i < 8; ++i) {
+        r[56 + i] = std::uint8_t(frn >> (8 * i));
+        r[64 + i] = std::uint8_t(parent >> (8 * i));
+    }
+    return r;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Ascii(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+
+std::vector<std::u16string> Names(const Tfileinfos1& list) {
+    std::vector<std::u16string> names;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        names.push_back(list.name(i).str());
+    return names;
+}
+
+Tfileinfos1 Numbered(const std::u16string& prefix, std::size_t count, std::uint64_t base) {
+    Tfileinfos1 list;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::u16string name = prefix;
+        for (char c : std::to_string(i))
+            name += char16_t(c);
+        list.append(name, base + i, base + i / 7);
+    }
+    return list;
+}
+
+platform::FileFault Fault(platform::FileStep step, std::uint32_t code, std::uint32_t skip = 0,
+                          std::u16string pathPart = u"", std::uint32_t shortBytes = 0) {
+    return platform::FileFault{step, code, skip, std::move(pathPart), shortBytes};
+}
+
+void ExpectSameList(const Tfileinfos1& actual, const Tfileinfos1& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(actual[i], expected[i]) << "element " << i;
+    }
+}
+
+// Each test gets a folder of its own as the executable's folder, ANSI code page 1252, no faults,
+// and drive C.
+class IndexFilesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        platform::SetModuleFileNameForTests(folder.windows() + u"qlxq.exe");
+        platform::SetAnsiCodePageForTests(1252);
+        platform::ClearFileFaults();
+        FileList.clear();
+        DirList.clear();
+        IndexedDrive = u'C';
+    }
+    void TearDown() override {
+        platform::SetModuleFileNameForTests(u"");
+        platform::SetAnsiCodePageForTests(0);
+        platform::ClearFileFaults();
+        FileList.clear();
+        DirList.clear();
+        IndexedDrive = u'A';
+    }
+
+    std::u16string path(const char16_t* name) const { return folder.windows() + name; }
+    fs::path host(const char* name) const { return folder.host() / name; }
+
+    TempFolder folder;
+};
+
+// --- paths ---------------------------------------------------------------------------------------
+
+TEST(IndexFilePaths, FolderEndsAtLastBackslashOrColon) {
+    EXPECT_EQ(ExecutableFolder(u"D:\\Tools\\qlxq.exe"), u"D:\\Tools\\");
+    EXPECT_EQ(ExecutableFolder(u"D:\\a.b\\c\\x.exe"), u"D:\\a.b\\c\\");
+    EXPECT_EQ(ExecutableFolder(u"C:qlxq.exe"), u"C:");
+    EXPECT_EQ(ExecutableFolder(u"qlxq.exe"), u"");
+    EXPECT_EQ(IndexFilePath(u"D:\\Tools\\", u'C', IndexKind::Files), u"D:\\Tools\\Cf.db");
+    EXPECT_EQ(IndexFilePath(u"D:\\Tools\\", u'c', IndexKind::Folders), u"D:\\Tools\\cp.db");
+}
+
+TEST(InOutErrorMessages, EachCodeHasItsText) {
+    const std::u16string p = u"D:\\Tools\\Cf.db";
+    EXPECT_EQ(InOutErrorMessage(2, p), u"The specified file was not found");
+    EXPECT_EQ(InOutErrorMessage(3, p), u"Invalid file name - D:\\Tools\\Cf.db");
+    EXPECT_EQ(InOutErrorMessage(4, p), u"Too many open files");
+    EXPECT_EQ(InOutErrorMessage(5, p), u"File access denied");
+    EXPECT_EQ(InOutErrorMessage(100, p), u"Read beyond end of file");
+    EXPECT_EQ(InOutErrorMessage(101, p), u"Disk full");
+    EXPECT_EQ(InOutErrorMessage(112, p), u"I/O error 112");
+    EXPECT_EQ(InOutErrorMessage(4294967295u, p), u"I/O error 4294967295");
+    const EInOutError e(5, p);
+    EXPECT_EQ(e.ErrorCode, 5u);
+    EXPECT_EQ(e.message(), u"File access denied");
+    const AppError& base = e;
+    EXPECT_EQ(base.message(), u"File access denied");
+}
+
+// --- the record format, byte for byte ------------------------------------------------------------
+
+struct NameCase {
+    const char* label;
+    std::uint32_t codePage;
+    std::u16string name;
+    Bytes stored;          // the name bytes in the file
+    std::u16string loaded; // the name after a load
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const Bytes kWen = {0xCE, 0xC4}; // 文 in code page 936
+
+class NameFormatTest : public IndexFilesTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameFormatTest, SavedBytesAndLoadedName) {
+    const NameCase& c = GetParam();
+    Tfileinfos1 list;
+    list.append(c.name, 0x8000000000000005ull, 0xFFFFFFFFFFFFFFFFull);
+    list.append(u"next", 7, 0x8000000000000005ull);
+    SaveIndexFile(path(u"Xf.db"), list, c.codePage);
+
+    const Bytes file = ReadBytes(host("Xf.db"));
+    ASSERT_EQ(file.size(), 144u);
+    Bytes expected = Record(c.stored, std::uint8_t(c.stored.size()), 0x8000000000000005ull,
+                            0xFFFFFFFFFFFFFFFFull);
+    const Bytes second = Record(Ascii("next"), 4, 7, 0x8000000000000005ull);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(file, expected);
+
+    Tfileinfos1 back;
+    LoadIndexFile(path(u"Xf.db"), back, c.codePage);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(ToUtf8(back.name(0).str()), ToUtf8(c.loaded));
+    EXPECT_EQ(back.fileReferenceNumber(0), 0x8000000000000005ull);
+    EXPECT_EQ(back.parentFileReferenceNumber(0), 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ(back[1], (TFileInfo1{u"next", 7, 0x8000000000000005ull}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameFormatTest,
+    testing::Values(
+        NameCase{"Ascii", 1252, u"report.txt", Ascii("report.txt"), u"report.txt"},
+        NameCase{"Empty", 1252, u"", {}, u""},
+        NameCase{"Exactly50", 1252, Repeat(u"y", 50), Bytes(50, 'y'), Repeat(u"y", 50)},
+        NameCase{"Ascii60CutTo50", 1252, Repeat(u"x", 60), Bytes(50, 'x'), Repeat(u"x", 50)},
+        NameCase{
+            "Latin1", 1252, u"Café Ünï", {'C', 'a', 'f', 0xE9, ' ', 0xDC, 'n', 0xEF}, u"Café Ünï"},
+        NameCase{"EuroIsWideIn1252", 1252, u"€uro", {0x80, 'u', 'r', 'o'}, u"€uro"},
+        NameCase{"LackedBy1252", 1252, u"文件.txt", Ascii("??.txt"), u"??.txt"},
+        NameCase{"SurrogatePairIn1252", 1252, u"a😀b", Ascii("a??b"), u"a??b"},
+        // The 50-unit cut comes before the conversion: the 51st unit never counts.
+        NameCase{"CutBeforeConversion", 1252, Repeat(u"z", 49) + u"é文",
+                 Bytes(49, 'z') + Bytes{0xE9}, Repeat(u"z", 49) + u"é"},
+        NameCase{"Chinese936",
+                 936,
+                 u"中文名字.doc",
+                 {0xD6, 0xD0, 0xCE, 0xC4, 0xC3, 0xFB, 0xD7, 0xD6, '.', 'd', 'o', 'c'},
+                 u"中文名字.doc"},
+        NameCase{"ThirtyChineseStoredAs25", 936, Repeat(u"文", 30), RepeatBytes(kWen, 25),
+                 Repeat(u"文", 25)},
+        NameCase{"AsciiIn936", 936, u"setup.exe", Ascii("setup.exe"), u"setup.exe"},
+        // An unknown code page converts nothing, yet ASCII names are stored: they need no call.
+        NameCase{"AsciiNeedsNoConversion", 12345, u"plain.txt", Ascii("plain.txt"), u"plain.txt"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+TEST_F(IndexFilesTest, LeadByteCutAtTheLimitIsTheLastStoredByte) {
+    // "a" and 25 Chinese characters take 51 bytes: the last character keeps only its lead byte.
+    Tfileinfos1 list;
+    list.append(u"a" + Repeat(u"文", 25), 1, 2);
+    SaveIndexFile(path(u"Xf.db"), list, 936);
+    const Bytes file = ReadBytes(host("Xf.db"));
+    ASSERT_EQ(file.size(), 72u);
+    EXPECT_EQ(file[0], 50);
+    EXPECT_EQ(file[1], 'a');
+    EXPECT_EQ(Bytes(file.begin() + 2, file.begin() + 50), RepeatBytes(kWen, 24));
+    EXPECT_EQ(file[50], 0xCE);
+
+    Tfileinfos1 back;
+    LoadIndexFile(path(u"Xf.db"), back, 936);
+    const std::u16string name = back.name(0).str();
+    // Whatever the conversion makes of the lone lead byte follows the 24 whole characters.
+    EXPECT_EQ(name.substr(0, 25), u"a" + Repeat(u"文", 24));
+    EXPECT_LE(name.size(), 26u);
+    EXPECT_EQ(name.find(u"文", 25), std::u16string::npos);
+}
+
+TEST_F(IndexFilesTest, LengthAbove50TakesOnlyTheNameField) {
+    Bytes file = Record(Bytes(50, 'N'), 0xFF, 1, 2, 'J') + Record(Bytes(50, 'M'), 51, 3, 4) +
+                 Record(Ascii("abc"), 3, 5, 6, 0xEE);
+    WriteBytes(host("Xf.db"), file);
+    Tfileinfos1 back;
+    LoadIndexFile(path(u"Xf.db"), back, 1252);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0], (TFileInfo1{Repeat(u"N", 50), 1, 2}));
+    EXPECT_EQ(back[1], (TFileInfo1{Repeat(u"M", 50), 3, 4}));
+    // Bytes past the length and in the gap mean nothing.
+    EXPECT_EQ(back[2], (TFileInfo1{u"abc", 5, 6}));
+}
+
+struct SizeCase {
+    std::size_t bytes;
+    std::size_t records;
+};
+
+class FileSizeTest : public IndexFilesTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(FileSizeTest, WholeRecordsOnly) {
+    const Bytes records = Record(Ascii("one"), 3, 11, 5) + Record(Ascii("two"), 3, 12, 5);
+    Bytes file(records.begin(), records.begin() + GetParam().bytes);
+    WriteBytes(host("Cf.db"), file);
+    WriteBytes(host("Cp.db"), {});
+    FileList = Numbered(u"old", 4, 100);
+    DirList = Numbered(u"olddir", 2, 200);
+    ASSERT_TRUE(loaddt());
+    ASSERT_EQ(FileList.size(), GetParam().records);
+    if (GetParam().records > 0) {
+        EXPECT_EQ(FileList[0], (TFileInfo1{u"one", 11, 5}));
+    }
+    EXPECT_EQ(DirList.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest,
+                         testing::Values(SizeCase{0, 0}, SizeCase{1, 0}, SizeCase{71, 0},
+                                         SizeCase{72, 1}, SizeCase{73, 1}, SizeCase{143, 1},
+                                         SizeCase{144, 2}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return std::to_string(info.param.bytes) + "Bytes";
+                         });
+
+// --- savedt and loaddt ---------------------------------------------------------------------------
+
+TEST_F(IndexFilesTest, SaveThenLoadGivesTheSameLists) {
+    FileList = Numbered(u"file", 10000, 0x8000000000000000ull);
+    FileList.append(u"", 1, 2);
+    DirList = Numbered(u"folder", 300, 1000);
+    savedt();
+    EXPECT_EQ(fs::file_size(host("Cf.db")), 72u * 10001);
+    EXPECT_EQ(fs::file_size(host("Cp.db")), 72u * 300);
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+
+    const Tfileinfos1 files = FileList, dirs = DirList;
+    FileList = Numbered(u"stale", 20000, 5); // longer than the file: the surplus goes
+    DirList = Numbered(u"stale", 10, 5);     // shorter than the file: it grows
+    ASSERT_TRUE(loaddt());
+    ExpectSameList(FileList, files);
+    ExpectSameList(DirList, dirs);
+}
+
+TEST_F(IndexFilesTest, SaveOfDriveAWritesNothing) {
+    IndexedDrive = u'A';
+    FileList = Numbered(u"f", 3, 1);
+    savedt();
+    EXPECT_TRUE(FolderEntries(folder.host()).empty());
+}
+
+TEST_F(IndexFilesTest, EmptyListsSaveAsEmptyFilesAndLoad) {
+    savedt();
+    EXPECT_EQ(fs::file_size(host("Cf.db")), 0u);
+    EXPECT_EQ(fs::file_size(host("Cp.db")), 0u);
+    FileList = Numbered(u"f", 3, 1);
+    DirList = Numbered(u"d", 3, 1);
+    ASSERT_TRUE(loaddt());
+    EXPECT_EQ(FileList.size(), 0u);
+    EXPECT_EQ(DirList.size(), 0u);
+}
+
+TEST_F(IndexFilesTest, LoadOfDriveAReadsItsFiles) {
+    WriteBytes(host("Af.db"), Record(Ascii("a"), 1, 1, 2));
+    WriteBytes(host("Ap.db"), {});
+    IndexedDrive = u'A';
+    ASSERT_TRUE(loaddt());
+    EXPECT_EQ(Names(FileList), std::vector<std::u16string>{u"a"});
+}
+
+TEST_F(IndexFilesTest, DriveLetterCaseNamesOtherFiles) {
+    IndexedDrive = u'c';
+    FileList = Numbered(u"f", 2, 1);
+    savedt();
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"cf.db", "cp.db"}));
+}
+
+class MissingFileTest
+    : public IndexFilesTest,
+      public testing::WithParamInterface<std::pair<std::optional<bool>, std::optional<bool>>> {};
+
+// Each side is absent, a file, or a folder of that name (true: file, false: folder).
+TEST_P(MissingFileTest, LoadReportsFalseOpensNothingChangesNothing) {
+    auto make = [&](const char* name, std::optional<bool> kind) {
+        if (!kind) return;
+        if (*kind) {
+            WriteBytes(host(name), Record(Ascii("x"), 1, 1, 2));
+        } else {
+            fs::create_directory(host(name));
+        }
+    };
+    make("Cf.db", GetParam().first);
+    make("Cp.db", GetParam().second);
+    FileList = Numbered(u"f", 3, 1);
+    DirList = Numbered(u"d", 2, 1);
+    const Tfileinfos1 files = FileList, dirs = DirList;
+    platform::InjectFileFault(Fault(FileStep::Open, 1117));
+    EXPECT_FALSE(loaddt());
+    EXPECT_EQ(platform::PendingFileFaults(), 1u) << "a file was opened";
+    ExpectSameList(FileList, files);
+    ExpectSameList(DirList, dirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, MissingFileTest,
+    testing::Values(std::make_pair(std::optional<bool>(true), std::optional<bool>()),
+                    std::make_pair(std::optional<bool>(), std::optional<bool>(true)),
+                    std::make_pair(std::optional<bool>(), std::optional<bool>()),
+                    std::make_pair(std::optional<bool>(false), std::optional<bool>(true)),
+                    std::make_pair(std::optional<bool>(true), std::optional<bool>(false))));
+
+// --- failures of a save --------------------------------------------------------------------------
+
+struct SaveFaultCase {
+    const char* label;
+    platform::FileFault fault;
+    std::uint32_t code;
+    std::u16string message; // "<path>" stands for the index file's path
+};
+
+void PrintTo(const SaveFaultCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SaveFaultTest : public IndexFilesTest, public testing::WithParamInterface<SaveFaultCase> {};
+
+TEST_P(SaveFaultTest, EarlierIndexStaysAndNoTemporaryFileRemains) {
+    const SaveFaultCase& c = GetParam();
+    // An earlier save of both files, then lists large enough for several blocks of records.
+    FileList = Numbered(u"old", 10, 1);
+    DirList = Numbered(u"olddir", 5, 1);
+    savedt();
+    const Bytes oldFiles = ReadBytes(host("Cf.db")), oldFolders = ReadBytes(host("Cp.db"));
+    FileList = Numbered(u"new", 9000, 1);
+    DirList = Numbered(u"newdir", 9000, 1);
+    const Tfileinfos1 files = FileList, dirs = DirList;
+
+    platform::InjectFileFault(c.fault);
+    try {
+        savedt();
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, c.code);
+        std::u16string message = c.message;
+        const auto at = message.find(u"<path>");
+        if (at != std::u16string::npos) message.replace(at, 6, path(u"Cf.db"));
+        EXPECT_EQ(ToUtf8(e.message()), ToUtf8(message));
+    }
+    EXPECT_EQ(ReadBytes(host("Cf.db")), oldFiles);
+    EXPECT_EQ(ReadBytes(host("Cp.db")), oldFolders) << "the folder file was touched";
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    ExpectSameList(FileList, files);
+    ExpectSameList(DirList, dirs);
+    EXPECT_EQ(IndexedDrive, u'C');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SaveFaultTest,
+    testing::Values(
+        SaveFaultCase{"OpenDenied", Fault(FileStep::Open, 5), 5, u"File access denied"},
+        SaveFaultCase{"OpenPathNotFound", Fault(FileStep::Open, 3), 3,
+                      u"Invalid file name - <path>"},
+        SaveFaultCase{"OpenTooManyFiles", Fault(FileStep::Open, 4), 4, u"Too many open files"},
+        SaveFaultCase{"OpenNotFound", Fault(FileStep::Open, 2), 2,
+                      u"The specified file was not found"},
+        SaveFaultCase{"DiskFullPartway", Fault(FileStep::Write, 112, 1), 112, u"I/O error 112"},
+        SaveFaultCase{"ShortWritePartway", Fault(FileStep::Write, 0, 1, u"", 1000), 101,
+                      u"Disk full"},
+        SaveFaultCase{"ShortFirstWrite", Fault(FileStep::Write, 0, 0, u"", 71), 101, u"Disk full"},
+        SaveFaultCase{"CloseFails", Fault(FileStep::Close, 1117), 1117, u"I/O error 1117"},
+        SaveFaultCase{"ReplaceDenied", Fault(FileStep::Replace, 5), 5, u"File access denied"}),
+    [](const testing::TestParamInfo<SaveFaultCase>& info) {
+        return std::string(info.param.label);
+    });
+
+TEST_F(IndexFilesTest, FailureInFolderFileKeepsTheNewFileList) {
+    FileList = Numbered(u"old", 10, 1);
+    DirList = Numbered(u"olddir", 5, 1);
+    savedt();
+    const Bytes oldFolders = ReadBytes(host("Cp.db"));
+    FileList = Numbered(u"new", 20, 1);
+    DirList = Numbered(u"newdir", 20, 1);
+    platform::InjectFileFault(Fault(FileStep::Write, 112, 0, u"Cp.db"));
+    try {
+        savedt();
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, 112u);
+    }
+    EXPECT_EQ(ReadBytes(host("Cp.db")), oldFolders);
+    Tfileinfos1 files;
+    LoadIndexFile(path(u"Cf.db"), files, 1252);
+    ExpectSameList(files, FileList);
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+}
+
+TEST_F(IndexFilesTest, ListTooLargeIsRefusedBeforeWriting) {
+    const Tfileinfos1 before = Numbered(u"old", 2, 1);
+    SaveIndexFile(path(u"Cf.db"), before, 1252);
+    const Bytes old = ReadBytes(host("Cf.db"));
+    try {
+        SaveIndexFile(path(u"Cf.db"), Numbered(u"new", 3, 1), 1252, 2);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, 223u);
+        EXPECT_EQ(e.message(), u"I/O error 223");
+    }
+    EXPECT_EQ(ReadBytes(host("Cf.db")), old);
+    EXPECT_EQ(FolderEntries(folder.host()), std::vector<std::string>{"Cf.db"});
+    // At the limit the list is written.
+    SaveIndexFile(path(u"Cf.db"), Numbered(u"new", 2, 1), 1252, 2);
+    EXPECT_EQ(fs::file_size(host("Cf.db")), 144u);
+}
+
+TEST_F(IndexFilesTest, SavesLeaveNoTemporaryFiles) {
+    FileList = Numbered(u"f", 5, 1);
+    for (int i = 0; i < 3; ++i)
+        savedt();
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+}
+
+// --- failures of a load --------------------------------------------------------------------------
+
+constexpr std::size_t kFileRecords = 5000; // more than one block of records
+constexpr std::size_t kBlock = 4096;
+
+struct LoadFaultCase {
+    const char* label;
+    platform::FileFault fault;
+    std::uint32_t code;
+    std::u16string message;
+    // How many leading records of each file are loaded afterwards; nullopt: the list is unchanged.
+    std::optional<std::size_t> filesLoaded;
+    std::optional<std::size_t> foldersLoaded;
+};
+
+void PrintTo(const LoadFaultCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class LoadFaultTest : public IndexFilesTest,
+                      public testing::WithParamInterface<std::tuple<LoadFaultCase, std::size_t>> {};
+
+// The list holds its records up to `loaded`, then what it held before up to the file's count,
+// then empty entries.
+void ExpectMixed(const Tfileinfos1& list, const Tfileinfos1& file, const Tfileinfos1& before,
+                 std::size_t loaded) {
+    ASSERT_EQ(list.size(), file.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const TFileInfo1 expected = i < loaded          ? file[i]
+                                    : i < before.size() ? before[i]
+                                                        : TFileInfo1{};
+        ASSERT_EQ(list[i], expected) << "element " << i;
+    }
+}
+
+TEST_P(LoadFaultTest, ListsHoldWhatWasReadThenWhatTheyHeld) {
+    const auto& [c, before] = GetParam();
+    const Tfileinfos1 files = Numbered(u"file", kFileRecords, 10);
+    const Tfileinfos1 dirs = Numbered(u"dir", 7000, 20);
+    SaveIndexFile(path(u"Cf.db"), files, 1252);
+    SaveIndexFile(path(u"Cp.db"), dirs, 1252);
+    FileList = Numbered(u"stale", before, 99);
+    DirList = Numbered(u"staledir", before, 99);
+    const Tfileinfos1 oldFiles = FileList, oldDirs = DirList;
+
+    platform::InjectFileFault(c.fault);
+    try {
+        loaddt();
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, c.code);
+        std::u16string message = c.message;
+        const auto at = message.find(u"<path>");
+        if (at != std::u16string::npos) message.replace(at, 6, path(u"Cf.db"));
+        EXPECT_EQ(ToUtf8(e.message()), ToUtf8(message));
+    }
+    if (c.filesLoaded) {
+        ExpectMixed(FileList, files, oldFiles, *c.filesLoaded);
+    } else {
+        ExpectSameList(FileList, oldFiles);
+    }
+    if (c.foldersLoaded) {
+        ExpectMixed(DirList, dirs, oldDirs, *c.foldersLoaded);
+    } else {
+        ExpectSameList(DirList, oldDirs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LoadFaultTest,
+    testing::Combine(
+        testing::Values(
+            LoadFaultCase{"OpenNotFound",
+                          Fault(FileStep::Open, 2),
+                          2,
+                          u"The specified file was not found",
+                          {},
+                          {}},
+            LoadFaultCase{"OpenDenied", Fault(FileStep::Open, 5), 5, u"File access denied", {}, {}},
+            LoadFaultCase{"OpenInvalidName",
+                          Fault(FileStep::Open, 3),
+                          3,
+                          u"Invalid file name - <path>",
+                          {},
+                          {}},
+            LoadFaultCase{
+                "FirstSizeFails", Fault(FileStep::Size, 1117), 1117, u"I/O error 1117", {}, {}},
+            LoadFaultCase{
+                "EndTestSizeFails", Fault(FileStep::Size, 1117, 1), 1117, u"I/O error 1117", 0, {}},
+            LoadFaultCase{"SecondBlockPositionFails",
+                          Fault(FileStep::Position, 6, 1),
+                          6,
+                          u"I/O error 6",
+                          kBlock,
+                          {}},
+            LoadFaultCase{
+                "FirstReadFails", Fault(FileStep::Read, 1117), 1117, u"I/O error 1117", 0, {}},
+            LoadFaultCase{
+                "SecondReadFails", Fault(FileStep::Read, 23, 1), 23, u"I/O error 23", kBlock, {}},
+            LoadFaultCase{"ShortReadMidRecord",
+                          Fault(FileStep::Read, 0, 0, u"", 100),
+                          100,
+                          u"Read beyond end of file",
+                          1,
+                          {}},
+            LoadFaultCase{"NothingReadBeforeEnd",
+                          Fault(FileStep::Read, 0, 1, u"", 0),
+                          100,
+                          u"Read beyond end of file",
+                          kBlock,
+                          {}},
+            LoadFaultCase{"CloseFails",
+                          Fault(FileStep::Close, 1117),
+                          1117,
+                          u"I/O error 1117",
+                          kFileRecords,
+                          {}},
+            LoadFaultCase{"FolderFileOpenFails",
+                          Fault(FileStep::Open, 5, 0, u"Cp.db"),
+                          5,
+                          u"File access denied",
+                          kFileRecords,
+                          {}},
+            LoadFaultCase{"FolderFileSecondReadFails", Fault(FileStep::Read, 1117, 1, u"Cp.db"),
+                          1117, u"I/O error 1117", kFileRecords, kBlock}),
+        // What the lists held before: nothing, fewer entries than the files, more.
+        testing::Values(std::size_t(0), std::size_t(4500), std::size_t(8000))),
+    [](const testing::TestParamInfo<std::tuple<LoadFaultCase, std::size_t>>& info) {
+        return std::string(std::get<0>(info.param).label) + "_" +
+               std::to_string(std::get<1>(info.param));
+    });
+
+// A short read of whole records is no error: the end test then decides.
+TEST_F(IndexFilesTest, ShortReadOfWholeRecordsGoesOn) {
+    const Tfileinfos1 files = Numbered(u"file", 300, 10);
+    SaveIndexFile(path(u"Cf.db"), files, 1252);
+    platform::InjectFileFault(Fault(FileStep::Read, 0, 0, u"", 72 * 7));
+    Tfileinfos1 back;
+    LoadIndexFile(path(u"Cf.db"), back, 1252);
+    ExpectSameList(back, files);
+}
+
+// --- paths beyond 259 code units -----------------------------------------------------------------
+
+TEST_F(IndexFilesTest, LongExecutableFolderWorks) {
+    fs::path deep = folder.host();
+    std::u16string windows = folder.windows();
+    while (windows.size() < 300) {
+        const std::string part(40, 'd');
+        deep /= part;
+        windows += std::u16string(part.begin(), part.end()) + u"\\";
+    }
+    fs::create_directories(LongHostPath(deep));
+    platform::SetModuleFileNameForTests(windows + u"qlxq.exe");
+    FileList = Numbered(u"f", 50, 1);
+    DirList = Numbered(u"d", 5, 1);
+    const Tfileinfos1 files = FileList, dirs = DirList;
+    savedt();
+    FileList.clear();
+    DirList.clear();
+    ASSERT_TRUE(loaddt());
+    ExpectSameList(FileList, files);
+    ExpectSameList(DirList, dirs);
+    EXPECT_EQ(FolderEntries(LongHostPath(deep)), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+}
+
+// --- the corpus of the independent generator -----------------------------------------------------
+
+class CorpusTest : public IndexFilesTest, public testing::WithParamInterface<std::uint32_t> {};
+
+// Loading the generator's index files and saving them again gives the same bytes, and a second
+// load the same lists.
+TEST_P(CorpusTest, LoadAndSaveReproduceTheGeneratorsFiles) {
+    if (!corpus::GeneratorPath()) GTEST_SKIP() << "no corpus generator on this machine";
+    const std::uint32_t codePage = GetParam();
+    std::string dir;
+    try {
+        dir = corpus::Generate(20000, codePage == 936 ? "--codepage 936" : "");
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << e.what();
+    }
+    const corpus::Manifest manifest = corpus::ReadManifest(dir);
+    for (const char* name : {"Cf.db", "Cp.db"}) {
+        const std::u16string source = WindowsPath(fs::path(dir) / name);
+        Tfileinfos1 list;
+        LoadIndexFile(source, list, codePage);
+        EXPECT_EQ(list.size(), name[1] == 'f' ? manifest.files : manifest.folders);
+        const std::u16string copy = folder.windows() + std::u16string(name, name + 5);
+        SaveIndexFile(copy, list, codePage);
+        const Bytes original = ReadBytes(fs::path(dir) / name);
+        const Bytes saved = ReadBytes(HostPath(copy));
+        ASSERT_EQ(saved.size(), original.size()) << name;
+        // Byte for byte, except where a double-byte character lost its trail byte at the 50-byte
+        // limit: what the load made of the lone lead byte is saved in its place.
+        std::size_t cutCharacters = 0;
+        for (std::size_t at = 0; at < saved.size(); at += 72) {
+            if (std::equal(saved.begin() + at, saved.begin() + at + 72, original.begin() + at))
+                continue;
+            ASSERT_EQ(codePage, 936u) << name << " record " << at / 72;
+            ASSERT_EQ(original[at], 50) << name << " record " << at / 72;
+            ASSERT_TRUE(
+                std::equal(saved.begin() + at, saved.begin() + at + 50, original.begin() + at) &&
+                std::equal(saved.begin() + at + 51, saved.begin() + at + 72,
+                           original.begin() + at + 51))
+                << name << " record " << at / 72;
+            ++cutCharacters;
+        }
+        if (codePage == 1252) EXPECT_EQ(cutCharacters, 0u);
+        Tfileinfos1 again;
+        LoadIndexFile(copy, again, codePage);
+        ExpectSameList(again, list);
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, CorpusTest, testing::Values(1252u, 936u));
+
+} // namespace
