@@ -39,7 +39,8 @@ std::shared_ptr<const NtfsImage> NtfsImage::Load(const std::string& path) {
     auto boot = ParseBootSector(sector.data(), sector.size());
     if (!boot) throw std::runtime_error(path + ": no NTFS boot sector");
     image->boot_ = *boot;
-    image->volumeBytes_ = boot->totalSectors * boot->bytesPerSector;
+    // The sector count leaves out the volume's last sector, which holds the boot sector's copy.
+    image->volumeBytes_ = (boot->totalSectors + 1) * boot->bytesPerSector;
     const std::uint32_t cluster = boot->bytesPerCluster;
     const std::uint32_t recordSize = boot->fileRecordSize;
 

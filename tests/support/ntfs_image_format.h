@@ -37,6 +37,8 @@ struct Extent {
     std::uint64_t length = 0; // in clusters
     std::uint64_t lcn = 0;    // first cluster on the volume; unused when sparse
     bool sparse = false;
+
+    friend bool operator==(const Extent&, const Extent&) = default;
 };
 
 // Decodes a mapping-pairs array that starts at virtual cluster `firstVcn`. Nothing when a pair
