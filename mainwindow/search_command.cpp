@@ -1,0 +1,154 @@
+#include "mainwindow/search_command.h"
+
+#include "mainwindow/index_files.h"
+#include "mainwindow/shared_state.h"
+#include "scan/uMFTSearchFile.h"
+#include "search/search_names.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+// The one window a run is working for. The streaming scan's callback carries no context, so this
+// is how it reaches the status bar; it is also what tells a run in progress.
+SearchView* g_form = nullptr;
+
+constexpr std::uint16_t kEnterKey = 13;
+
+std::u16string Ascii(std::string_view s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+std::u16string Decimal(long long n) {
+    return Ascii(std::to_string(n));
+}
+
+// An index that could not be built is no index at all: keeping the half-built lists under the new
+// letter would make every later run search them as if they were the whole drive.
+void ForgetIndex() {
+    FileList.clear();
+    DirList.clear();
+    IndexedDrive = u'A';
+}
+
+bool Scan(SearchView& view) {
+    if (view.ShowProgress()) {
+        ScanCount = 0;
+        DirList.clear();
+        FileList.clear();
+        return MFTEnumFilesCallback(IndexedDrive, OnScanEntry);
+    }
+    return MFTEnumFiles(IndexedDrive, FileList, DirList);
+}
+
+enum class Built { Kept, Loaded, Scanned, ScanFailed };
+
+// Makes sure the index of `letter` is in memory, by whichever way the options choose.
+Built BuildIndex(SearchView& view, char16_t letter) {
+    if (letter == IndexedDrive) return Built::Kept;
+    IndexedDrive = letter;
+    try {
+        if (!view.NewIndexChosen() && loaddt()) return Built::Loaded;
+        if (Scan(view)) return Built::Scanned;
+    } catch (...) {
+        ForgetIndex();
+        throw;
+    }
+    ForgetIndex();
+    return Built::ScanFailed;
+}
+
+// "搜索完成,耗时%.2f秒" for a run from tick `start` to tick `end`.
+std::u16string ElapsedText(std::uint32_t start, std::uint32_t end, char16_t decimalSeparator) {
+    // Unsigned subtraction is the difference modulo 2^32, so a wrap of the counter in between
+    // still gives the time taken.
+    const std::uint32_t elapsed = end - start;
+    char digits[32];
+    // to_chars rounds exactly as "%.2f" does, and never looks at the C library's locale.
+    auto [last, ec] = std::to_chars(digits, digits + sizeof digits, elapsed / 1000.0,
+                                    std::chars_format::fixed, 2);
+    (void)ec; // 2^32 ms fits in well under 32 characters
+    std::u16string seconds = Ascii(std::string_view(digits, std::size_t(last - digits)));
+    for (char16_t& c : seconds)
+        if (c == u'.') c = decimalSeparator;
+    return u"搜索完成,耗时" + seconds + u"秒";
+}
+
+// What panel 1 says when the volume behind the letter could not be read.
+std::u16string FailedScanText(char16_t driveLetter) {
+    return u"无法读取磁盘 " + std::u16string(1, driveLetter) +
+           u":（需要管理员权限，且须为 NTFS 卷）";
+}
+
+void Run(SearchView& view) {
+    const std::uint32_t start = view.TickCount();
+    ResultList.clear();
+    const std::u16string drive = view.DriveText();
+    if (drive.empty()) return;
+
+    const char16_t letter = drive[0];
+    const Built built = BuildIndex(view, letter);
+
+    const std::u16string text = view.SearchText();
+    view.ClearRows();
+    SearchNames(text, FileList, DirList, view.SearchFolders(), ResultList,
+                [&view](const NameView& name) { view.AddRow(name); });
+
+    view.SetStatusText(0, u"找到" + Decimal(static_cast<long long>(ResultList.size())) + u"个文件");
+    if (built == Built::ScanFailed) {
+        view.SetStatusText(1, FailedScanText(letter));
+        return;
+    }
+    view.SetStatusText(1, ElapsedText(start, view.TickCount(), view.DecimalSeparator()));
+
+    if (built == Built::Scanned && !view.DoNotSaveIndex()) savedt();
+}
+
+} // namespace
+
+void Button4Click(SearchView& view) {
+    // A streaming scan lets the window take input; a second run started from there would work on
+    // the lists the first one is still filling, so it is refused.
+    if (g_form != nullptr) return;
+    g_form = &view;
+    try {
+        view.RunStateChanged(true);
+        Run(view);
+    } catch (...) {
+        g_form = nullptr;
+        view.RunStateChanged(false);
+        throw;
+    }
+    g_form = nullptr;
+    view.RunStateChanged(false);
+}
+
+void Edit1KeyDown(SearchView& view, std::uint16_t key) {
+    if (key == kEnterKey) Button4Click(view);
+}
+
+void OnScanEntry(const TFileInfo& entry) {
+    // The record is only valid until this returns, and the messages processed below can run
+    // anything: work on a copy of our own.
+    const TFileInfo e = entry;
+    if (e.bDirectory) {
+        DirList.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
+        return;
+    }
+    // Counted without signed overflow, however many files a volume holds.
+    ScanCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(ScanCount) + 1u);
+    SearchView* form = g_form;
+    if (form != nullptr) {
+        if (ScanCount % 10 == 0) {
+            form->SetStatusText(0, u"搜索" + Decimal(ScanCount) + u"个文件");
+            form->SetStatusText(1, e.strFileName);
+        }
+        form->ProcessMessages();
+    }
+    FileList.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
+}
+
+bool SearchRunning() {
+    return g_form != nullptr;
+}

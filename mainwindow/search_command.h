@@ -1,0 +1,43 @@
+// The search command: one run from a click of the search button (or Enter in the search box) to
+// its end, on the UI thread. It makes sure the chosen drive's index is in memory (kept, scanned or
+// loaded from its index files), searches it, fills the rows and the two status panels, and saves a
+// freshly scanned index unless the user asked not to.
+//
+// The window reaches the command only through SearchView, so the command builds and runs without
+// any UI toolkit.
+#pragma once
+
+#include "mainwindow/search_view.h"
+#include "scan/file_info.h"
+
+#include <cstdint>
+
+// One run of the command, on the shared state (FileList, DirList, ResultList, IndexedDrive,
+// ScanCount).
+//
+// A click while a run is in progress (a streaming scan lets the window take input) is refused:
+// nothing happens, and the running run goes on undisturbed. `view.RunStateChanged(true)` is called
+// when a run starts and `RunStateChanged(false)` when it ends, an error included, so the window
+// can show that the search button is busy.
+//
+// When the index cannot be built, nothing stale is kept as the drive's index: after a scan that
+// reports false, or an error while loading or scanning, both lists are empty and IndexedDrive is
+// 'A' again, so the next run on that letter builds the index anew. A failed scan is said in
+// status panel 1 ("无法读取磁盘 C:（…）") instead of the time taken; panel 0 still shows the count.
+//
+// Errors: an EInOutError of the index files leaves the run. A load error leaves it before the rows
+// or the status texts change; a save error after both status texts are set, with the index and the
+// results kept.
+void Button4Click(SearchView& view);
+
+// The search box's key handler: Enter (13) runs Button4Click whatever Shift, Ctrl and Alt say;
+// every other key is left alone.
+void Edit1KeyDown(SearchView& view, std::uint16_t key);
+
+// The streaming scan's callback: appends the entry to DirList (a folder) or FileList (a file), in
+// delivery order. For each file it counts ScanCount up, shows the progress on every tenth file and
+// lets the window process its pending messages once. Outside a run only the lists change.
+void OnScanEntry(const TFileInfo& entry);
+
+// True while a run is in progress.
+bool SearchRunning();
