@@ -1,0 +1,8 @@
+// The per-platform call behind platform/shell.h.
+#pragma once
+
+#include "platform/shell.h"
+
+namespace platform::sys {
+std::intptr_t ShellExecuteDefault(const ShellRequest& request);
+}

@@ -1,0 +1,132 @@
+// The drive and shell helpers against the real calls.
+#include "syshelpers/drive_letters.h"
+#include "syshelpers/shell_open.h"
+#include "win32/wine_detect.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+std::u16string U(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+
+std::u16string Root(char16_t letter) { return std::u16string{letter, u':', u'\\'}; }
+
+TEST(SystemDrives, LettersAreTheDriveMaskInOrderAndFixedOnesAreASubset) {
+    const std::u16string logical = GetLogicalDriveLetters();
+    const std::u16string fixed = GetFixedDriveLetters();
+    ASSERT_FALSE(logical.empty());
+    for (std::size_t i = 0; i < logical.size(); ++i) {
+        EXPECT_TRUE(logical[i] >= u'A' && logical[i] <= u'Z');
+        if (i > 0) {
+            EXPECT_LT(logical[i - 1], logical[i]);
+        }
+        EXPECT_TRUE(GetLogicalDrives() & (1u << (logical[i] - u'A')));
+    }
+    EXPECT_EQ(logical.size(), std::size_t(__builtin_popcount(GetLogicalDrives() & 0x03FF'FFFF)));
+    for (char16_t letter : fixed) EXPECT_NE(logical.find(letter), std::u16string::npos);
+    EXPECT_NE(fixed.find(u'C'), std::u16string::npos);
+    if (RunningUnderWine()) {
+        EXPECT_NE(fixed.find(u'Z'), std::u16string::npos); // the Unix root
+    }
+}
+
+// A drive defined while the test runs appears among the logical drives; under Wine such a drive
+// has no root directory, so it is not fixed.
+TEST(SystemDrives, ADefinedDriveAppearsAndIsFixedOnlyWhenItsTypeIsFixed) {
+    const std::u16string before = GetLogicalDriveLetters();
+    char16_t letter = 0;
+    for (char16_t c = u'Y'; c > u'D' && !letter; --c)
+        if (before.find(c) == std::u16string::npos) letter = c;
+    ASSERT_NE(letter, 0);
+    const std::u16string device{letter, u':'};
+    ASSERT_TRUE(DefineDosDeviceW(0, W(device), L"C:\\windows"));
+    const std::u16string logical = GetLogicalDriveLetters();
+    const std::u16string fixed = GetFixedDriveLetters();
+    const UINT type = GetDriveTypeW(W(Root(letter)));
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION, W(device), nullptr);
+
+    std::u16string expected = before;
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), letter), letter);
+    EXPECT_EQ(logical, expected);
+    EXPECT_EQ(fixed.find(letter) != std::u16string::npos, type == DRIVE_FIXED);
+    if (RunningUnderWine()) {
+        EXPECT_EQ(fixed.find(letter), std::u16string::npos);
+    }
+    EXPECT_EQ(GetLogicalDriveLetters(), before);
+}
+
+// A batch file that records, in its working folder, the first parameter it was given.
+class ShellOpenReal : public testing::Test {
+  protected:
+    std::u16string folder; // ends in "\"
+    std::u16string script;
+    std::u16string marker;
+
+    void SetUp() override {
+        wchar_t temp[MAX_PATH + 1];
+        ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+        folder = U(temp) + u"qlxq 打开 " + U(std::to_wstring(GetCurrentProcessId())) + u"\\";
+        CreateDirectoryW(W(folder), nullptr);
+        script = folder + u"probe.bat";
+        marker = folder + u"arg.txt";
+        DeleteFileW(W(marker));
+        std::ofstream(reinterpret_cast<const wchar_t*>(script.c_str()))
+            << "@echo [%1]>arg.txt\r\n";
+    }
+    void TearDown() override {
+        DeleteFileW(W(marker));
+        DeleteFileW(W(script));
+        RemoveDirectoryW(W(folder));
+    }
+
+    // What the batch file wrote, once it has finished; empty when it never ran.
+    std::string WaitForMarker() {
+        for (int i = 0; i < 300; ++i) {
+            // Binary, so the line end shows that the batch file has finished writing.
+            std::ifstream in(reinterpret_cast<const wchar_t*>(marker.c_str()), std::ios::binary);
+            std::string line;
+            if (in && std::getline(in, line) && !line.empty() && line.back() == '\r') {
+                line.pop_back();
+                return line;
+            }
+            Sleep(50);
+        }
+        return {};
+    }
+};
+
+TEST_F(ShellOpenReal, RunsTheTargetInItsFolderWithTheParameters) {
+    ASSERT_TRUE(ShellOpen(script, u"hello"));
+    EXPECT_EQ(WaitForMarker(), "[hello]");
+}
+
+TEST_F(ShellOpenReal, EmptyParametersReachTheTargetAsNone) {
+    ASSERT_TRUE(ShellOpen(script, u""));
+    EXPECT_EQ(WaitForMarker(), "[]");
+}
+
+// A bare name has an empty working folder: the shell finds it in, and runs it in, the caller's.
+TEST_F(ShellOpenReal, BareNameRunsInTheCurrentFolder) {
+    wchar_t previous[MAX_PATH + 1];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(W(folder)));
+    const bool accepted = ShellOpen(u"probe.bat", u"bare");
+    SetCurrentDirectoryW(previous);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(WaitForMarker(), "[bare]");
+}
+
+TEST_F(ShellOpenReal, MissingTargetIsRefused) {
+    EXPECT_FALSE(ShellOpen(folder + u"no such file.txt", u""));
+    EXPECT_FALSE(ShellOpen(folder + u"no such folder\\", u""));
+    EXPECT_FALSE(ShellOpen(u"qlxq-no-such-program-anywhere.exe", u""));
+}
+
+} // namespace
