@@ -1,0 +1,38 @@
+// The program: from the system's first call to the exit code.
+#include "mainwindow/form1_win32.h"
+#include "mainwindow/app_error.h"
+#include "mainwindow/shared_state.h"
+
+#include <objbase.h>
+
+int RunApplication(HINSTANCE instance, const TForm1::Options& options,
+                   const std::function<void(TForm1&)>& started) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |
+                                                        ICC_BAR_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    // Windows Imaging Component, which decodes the banner, is COM.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    int exitCode = 0;
+    {
+        std::unique_ptr<TForm1> form;
+        try {
+            form = TForm1::Create(instance, options);
+        } catch (const AppError& e) {
+            ShowErrorMessage(nullptr, e.message());
+            exitCode = 1;
+        }
+        if (form) {
+            form->Show();
+            if (started) started(*form);
+            RunMessageLoop();
+        }
+        // The window (and with it the icon cache) goes here, after the loop has ended.
+    }
+
+    ResultList.clear();
+    FileList.clear();
+    DirList.clear();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return exitCode;
+}

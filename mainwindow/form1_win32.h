@@ -1,0 +1,130 @@
+// TForm1: the program's one window, plain Win32. Its controls are created from a table in tab
+// order, laid out at 96 DPI and scaled to the system's DPI (the program is system-DPI aware).
+//
+// Every message reaches the window's code through one event boundary (EventBoundary): an
+// exception that ends a handler is shown there by the default error display and never crosses
+// into the system's window procedure. Windows-only header.
+#pragma once
+
+#include "mainwindow/result_list_win32.h"
+#include "mainwindow/search_view.h"
+#include "mainwindow/win32_handles.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TForm1 {
+  public:
+    // What the start reads from the machine, replaceable by tests.
+    struct Options {
+        std::function<std::u16string()> fixedDriveLetters; // GetFixedDriveLetters when empty
+    };
+
+    // Creates the window hidden and runs FormCreate; Show() shows it centred on the screen.
+    // Throws AppError when the window cannot be created. Sets Form1.
+    static std::unique_ptr<TForm1> Create(HINSTANCE instance, const Options& options = {});
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    void Show();
+    HWND Handle() const { return hwnd_; }
+    // True once the window has been destroyed (the UI loop then ends).
+    bool Destroyed() const { return hwnd_ == nullptr; }
+
+    // The controls, in the order the window declares them.
+    HWND ComboBox1 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Edit1 = nullptr;
+    HWND Label2 = nullptr;
+    HWND RadioButton1 = nullptr;
+    HWND RadioButton2 = nullptr;
+    HWND StatusBar1 = nullptr;
+    HWND Button4 = nullptr;
+    HWND Image1 = nullptr;
+    HWND CheckBox1 = nullptr;
+    HWND ListView1 = nullptr;
+    UniqueImageList ImageList1;
+    HWND CheckBox2 = nullptr;
+    UniqueMenu PopupMenu1;
+    static constexpr UINT N1 = 1001; // "打开文件"
+    static constexpr UINT N2 = 1002; // "打开文件夹"
+    HWND CheckBox3 = nullptr;
+
+    // The event handlers.
+    void FormCreate();
+    void Edit1KeyDown(std::uint16_t key);
+    void Button4Click();
+    void FormClose();
+    void ListView1Click();
+    void ListView1DblClick();
+    void StatusBar1Click();
+    void Image1Click();
+    void N1Click();
+    void N2Click();
+
+    void savedt();
+    // Adds one row at the end of the result list; its caption is the matching ResultList element.
+    void addfl(const NameView& flnm);
+
+    // For tests: the rows as the list view shows them, and how often the popup menu has opened.
+    ResultRows& Rows() { return rows_; }
+    int PopupMenuOpens() const { return popupOpens_; }
+    // The DPI the layout was made for.
+    UINT Dpi() const { return dpi_; }
+    // The tooltip control that shows the hints.
+    HWND Hints() const { return tooltip_; }
+
+  private:
+    class View;
+    TForm1(HINSTANCE instance, const Options& options);
+
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK Edit1Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK StatusBar1Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnNotify(const NMHDR& hdr, LPARAM lp);
+    // Runs one handler; an exception that leaves it reaches the default error display here.
+    template <class F>
+    void EventBoundary(F&& handler);
+    void CreateControls();
+    void Layout(int clientWidth, int clientHeight);
+    int Scale(int pixels) const;
+    void OpenPopupMenu(POINT screen);
+    // A close that arrived while a search was running takes effect once the search has returned.
+    void FinishDeferredClose();
+    std::u16string SettingsFile() const;
+
+    HINSTANCE instance_;
+    Options options_;
+    HWND hwnd_ = nullptr;
+    UINT dpi_ = 96;
+    UniqueFont font_;
+    HWND tooltip_ = nullptr;
+    std::unique_ptr<View> view_;
+    ResultRows rows_;
+    int popupOpens_ = 0;
+    bool closeDeferred_ = false;
+    bool quitOnDestroy_ = true;
+};
+
+// The one main window.
+extern TForm1* Form1;
+
+// Lets Form1 process every pending message, the way the UI loop does (dialog navigation first).
+// A WM_QUIT met on the way is left for the UI loop.
+void ProcessPendingMessages();
+// The UI loop: takes and dispatches messages until WM_QUIT; returns its exit code.
+int RunMessageLoop();
+// The program: common controls and COM set up, Form1 created and shown, the UI loop run until the
+// window has been closed, then ResultList, FileList and DirList cleared. Returns the exit code, 0.
+// `started`, when given, runs once the window is shown and before the loop (tests drive the window
+// from there).
+int RunApplication(HINSTANCE instance, const TForm1::Options& options = {},
+                   const std::function<void(TForm1&)>& started = {});
+
+// The default error display: a message box with ErrorDisplayText(message), the application's
+// title as caption, an error icon and OK.
+void ShowErrorMessage(HWND owner, const std::u16string& message);

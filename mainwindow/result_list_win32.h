@@ -1,0 +1,49 @@
+// The rows of the result list ListView1, an owner-data list view: the list keeps no text of its
+// own, it asks for row k's caption when it draws it, and the answer is element k of ResultList.
+// A row adds nothing but a count and an image slot, so a million matches cost no per-row message.
+//
+// While a run has emptied ResultList but not yet cleared the rows (during a streaming scan, or
+// when a run ends early), the rows of the previous search stay on screen: the list they came from
+// is held here and drawn instead, and is dropped when the rows are cleared. The row actions look
+// at ResultList only, so they find nothing behind such rows. Windows-only header.
+#pragma once
+
+#include "scan/tfileinfos1.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstddef>
+#include <vector>
+
+class ResultRows {
+  public:
+    void Attach(HWND listView) { list_ = listView; }
+
+    // A run is starting: ResultList is about to be emptied, keep showing what it holds.
+    void HoldPreviousRows();
+    // Every row goes (and with it any held previous rows).
+    void Clear();
+    // One row at the end, for ResultList's newest element; shown at the next Flush().
+    std::size_t Add();
+    // Tells the list view how many rows there are, once for all rows added since the last time.
+    void Flush();
+
+    std::size_t Count() const { return images_.size(); }
+    // The caption row k shows: from the held rows while there are any, else from ResultList.
+    NameView Caption(std::size_t row) const;
+    int Image(std::size_t row) const { return row < images_.size() ? images_[row] : -1; }
+    void SetImage(std::size_t row, int image) {
+        if (row < images_.size()) images_[row] = image;
+    }
+
+    // LVN_GETDISPINFOW: fills in the caption and the image of the row asked for.
+    void OnGetDispInfo(NMLVDISPINFOW& info) const;
+
+  private:
+    HWND list_ = nullptr;
+    std::vector<int> images_; // per row, -1 for none
+    std::size_t shown_ = 0;   // rows the list view has been told about
+    Tfileinfos1 previous_;
+    bool holding_ = false;
+};

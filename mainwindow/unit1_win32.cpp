@@ -1,0 +1,609 @@
+// TForm1: the window, its controls, its start and its close.
+#include "mainwindow/form1_win32.h"
+
+#include "mainwindow/banner_win32.h"
+#include "mainwindow/error_display.h"
+#include "mainwindow/index_files.h"
+#include "mainwindow/resource_ids.h"
+#include "mainwindow/search_command.h"
+#include "mainwindow/settings.h"
+#include "mainwindow/shared_state.h"
+#include "platform/module_path.h"
+#include "syshelpers/drive_letters.h"
+
+#include <windowsx.h>
+
+#include <new>
+#include <vector>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const wchar_t kFormClass[] = L"QlxqTForm1";
+constexpr UINT kDeferredClose = WM_APP + 1;
+constexpr int kDesignWidth = 447;
+constexpr int kDesignHeight = 456;
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
+
+// Image1 is drawn by a window class of ours; every other control is a system class.
+const wchar_t* const kBanner = nullptr;
+
+// The controls in tab order (the order of creation is the order of the Tab key), then the ones that
+// take no focus. Places and sizes at 96 DPI.
+struct ControlRow {
+    HWND TForm1::*field;
+    const wchar_t* className;
+    const wchar_t* text;
+    int x, y, width, height;
+    DWORD style;
+    DWORD exStyle;
+};
+
+const ControlRow kControls[] = {
+    {&TForm1::ComboBox1, WC_COMBOBOXW, L"C", 62, 173, 49, 21,
+     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0},
+    {&TForm1::Edit1, WC_EDITW, L"", 86, 230, 252, 21, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP,
+     WS_EX_CLIENTEDGE},
+    {&TForm1::RadioButton1, WC_BUTTONW, L"新建文件索引", 144, 175, 113, 17,
+     BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0},
+    {&TForm1::RadioButton2, WC_BUTTONW, L"用历史的文件索引", 280, 175, 113, 17,
+     BS_AUTORADIOBUTTON | WS_TABSTOP, 0},
+    {&TForm1::Button4, WC_BUTTONW, L"搜索", 344, 224, 81, 33, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0},
+    {&TForm1::CheckBox1, WC_BUTTONW, L"用完即走，不保存索引", 8, 198, 153, 17,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0},
+    {&TForm1::ListView1, WC_LISTVIEWW, L"", 0, 263, 447, 174,
+     LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS |
+         WS_TABSTOP | WS_GROUP,
+     WS_EX_CLIENTEDGE},
+    {&TForm1::CheckBox2, WC_BUTTONW, L"显示搜索过程", 280, 198, 104, 17,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0},
+    {&TForm1::CheckBox3, WC_BUTTONW, L"搜索文件夹", 177, 198, 97, 17,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0},
+    {&TForm1::Label1, WC_STATICW, L"选择磁盘", 8, 176, 48, 13, SS_LEFT | SS_NOPREFIX, 0},
+    {&TForm1::Label2, WC_STATICW, L"要搜索文件名", 8, 233, 72, 13, SS_LEFT | SS_NOPREFIX, 0},
+    {&TForm1::Image1, kBanner, L"", 0, 0, 447, 167, 0, 0},
+    {&TForm1::StatusBar1, STATUSCLASSNAMEW, L"", 0, 437, 447, 19, SBARS_SIZEGRIP, 0},
+};
+
+constexpr int kListColumnWidth = 400;
+constexpr int kStatusPanel0Width = 100;
+constexpr int kImageSize = 16;
+// The drop-down list of the drive box opens below its text field, this tall at 96 DPI.
+constexpr int kDriveListHeight = 160;
+
+UINT SystemDpi() {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 96;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? UINT(dpi) : 96;
+}
+
+bool Checked(HWND button) {
+    return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetChecked(HWND button, bool checked) {
+    SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+std::u16string LastErrorText(const char16_t* call) {
+    const DWORD code = GetLastError();
+    return std::u16string(call) + u" failed with error " +
+           FromUtf8(std::to_string(static_cast<unsigned long>(code)));
+}
+
+// Which exception is in flight, as the text the user sees.
+std::u16string CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return u"Out of memory";
+    } catch (const std::exception& e) {
+        return FromUtf8(e.what());
+    } catch (...) {
+        return u"Unknown error";
+    }
+}
+
+// The one place where an exception ends: shown, and the window goes on running.
+void ReportCurrentException(HWND owner) noexcept {
+    try {
+        ShowErrorMessage(owner, CurrentExceptionMessage());
+    } catch (...) {
+        // Not even the message could be built (out of memory): nothing more can be shown.
+    }
+}
+
+} // namespace
+
+std::u16string WindowText(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    if (length <= 0) return {};
+    std::vector<wchar_t> buffer(std::size_t(length) + 1);
+    const int got = GetWindowTextW(hwnd, buffer.data(), length + 1);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), std::size_t(got > 0 ? got : 0));
+}
+
+void ShowErrorMessage(HWND owner, const std::u16string& message) {
+    const std::u16string text = ErrorDisplayText(message);
+    const std::u16string title = ApplicationTitle(platform::ModuleFileName());
+    MessageBoxW(owner, W(text), W(title), MB_ICONERROR | MB_OK);
+}
+
+// --- the search command's view of the window -----------------------------------------------------
+
+class TForm1::View : public SearchView {
+  public:
+    explicit View(TForm1& form) : f_(form) {}
+
+    std::u16string DriveText() override { return WindowText(f_.ComboBox1); }
+    bool NewIndexChosen() override { return Checked(f_.RadioButton1); }
+    bool ShowProgress() override { return Checked(f_.CheckBox2); }
+    std::u16string SearchText() override { return WindowText(f_.Edit1); }
+    bool SearchFolders() override { return Checked(f_.CheckBox3); }
+    bool DoNotSaveIndex() override { return Checked(f_.CheckBox1); }
+
+    void SetStatusText(int panel, const std::u16string& text) override {
+        SendMessageW(f_.StatusBar1, SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(W(text)));
+    }
+    void ClearRows() override { f_.rows_.Clear(); }
+    void AddRow(const NameView& name) override { f_.addfl(name); }
+    void ProcessMessages() override {
+        f_.rows_.Flush();
+        ProcessPendingMessages();
+    }
+    std::uint32_t TickCount() override { return GetTickCount(); }
+    char16_t DecimalSeparator() override {
+        wchar_t separator[8] = {};
+        if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 1)
+            return char16_t(separator[0]);
+        return u'.';
+    }
+    void RunStateChanged(bool running) override {
+        if (running) {
+            f_.rows_.HoldPreviousRows();
+        } else {
+            f_.rows_.Flush();
+        }
+    }
+
+  private:
+    TForm1& f_;
+};
+
+// --- creation ------------------------------------------------------------------------------------
+
+TForm1::TForm1(HINSTANCE instance, const Options& options)
+    : instance_(instance), options_(options), view_(std::make_unique<View>(*this)) {}
+
+TForm1::~TForm1() {
+    if (hwnd_) {
+        quitOnDestroy_ = false;
+        DestroyWindow(hwnd_);
+    }
+    if (Form1 == this) Form1 = nullptr;
+}
+
+int TForm1::Scale(int pixels) const {
+    return MulDiv(pixels, int(dpi_), 96);
+}
+
+std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& options) {
+    std::unique_ptr<TForm1> form(new TForm1(instance, options));
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    if (!GetClassInfoExW(instance, kFormClass, &wc)) {
+        wc = WNDCLASSEXW{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = instance;
+        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QLXQ_MAIN), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON),
+                                                 GetSystemMetrics(SM_CYICON), LR_SHARED));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QLXQ_MAIN),
+                                                   IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kFormClass;
+        if (!RegisterClassExW(&wc)) throw AppError(LastErrorText(u"RegisterClassExW"));
+    }
+
+    form->dpi_ = SystemDpi();
+    RECT frame{0, 0, form->Scale(kDesignWidth), form->Scale(kDesignHeight)};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+    HWND hwnd = CreateWindowExW(0, kFormClass, L"青岚星桥", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                instance, form.get());
+    if (!hwnd) throw AppError(LastErrorText(u"CreateWindowExW"));
+    if (const UINT dpi = GetDpiForWindow(hwnd); dpi != 0) form->dpi_ = dpi;
+
+    form->CreateControls();
+    RECT client;
+    GetClientRect(hwnd, &client);
+    form->Layout(client.right, client.bottom); // the status bar's panels exist before their texts
+    Form1 = form.get();
+    form->EventBoundary([&] { form->FormCreate(); });
+    return form;
+}
+
+void TForm1::CreateControls() {
+    font_.reset(CreateFontW(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
+    if (!font_) throw AppError(LastErrorText(u"CreateFontW"));
+
+    int id = 100;
+    for (const ControlRow& row : kControls) {
+        ++id;
+        HWND control;
+        const int height = row.field == &TForm1::ComboBox1 ? row.height + kDriveListHeight : row.height;
+        if (row.className == kBanner) {
+            control = CreateBanner(hwnd_, instance_, id, Scale(row.x), Scale(row.y), Scale(row.width),
+                                   Scale(row.height));
+        } else {
+            control = CreateWindowExW(row.exStyle, row.className, row.text,
+                                      WS_CHILD | WS_VISIBLE | row.style, Scale(row.x), Scale(row.y),
+                                      Scale(row.width), Scale(height), hwnd_,
+                                      reinterpret_cast<HMENU>(INT_PTR(id)), instance_, nullptr);
+        }
+        if (!control) throw AppError(LastErrorText(u"CreateWindowExW"));
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        this->*row.field = control;
+    }
+
+    // The drive box's text field is as tall as the table says; the system would size it by the font.
+    SendMessageW(ComboBox1, CB_SETITEMHEIGHT, WPARAM(-1), Scale(21) - 6);
+
+    // Enter in the search box reaches its key handler; the status bar shows the hand cursor.
+    SetWindowSubclass(Edit1, Edit1Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(StatusBar1, StatusBar1Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+
+    // The result list: one column, small images, owner data (rows_ answers for the captions).
+    SendMessageW(ListView1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_DOUBLEBUFFER, LVS_EX_DOUBLEBUFFER);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = Scale(kListColumnWidth);
+    column.pszText = const_cast<wchar_t*>(L"文件名");
+    SendMessageW(ListView1, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    // The shell's small icons are SM_CXSMICON wide, which follows the DPI.
+    const int imageSize = std::max(Scale(kImageSize), GetSystemMetrics(SM_CXSMICON));
+    ImageList1.reset(ImageList_Create(imageSize, imageSize, ILC_COLOR32 | ILC_MASK, 0, 64));
+    if (!ImageList1) throw AppError(LastErrorText(u"ImageList_Create"));
+    SendMessageW(ListView1, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(ImageList1.get()));
+    rows_.Attach(ListView1);
+
+    PopupMenu1.reset(CreatePopupMenu());
+    if (!PopupMenu1) throw AppError(LastErrorText(u"CreatePopupMenu"));
+    AppendMenuW(PopupMenu1.get(), MF_STRING, N1, L"打开文件");
+    AppendMenuW(PopupMenu1.get(), MF_STRING, N2, L"打开文件夹");
+
+    // The hints of the two check boxes.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
+    if (tooltip_) {
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        const std::pair<HWND, const wchar_t*> hints[] = {
+            {CheckBox1, L"勾选后不能使用历史索引功能"},
+            {CheckBox2, L"显示要费时间，速度要慢"},
+        };
+        for (const auto& [control, hint] : hints) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = hwnd_;
+            tool.uId = reinterpret_cast<UINT_PTR>(control);
+            tool.lpszText = const_cast<wchar_t*>(hint);
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+}
+
+void TForm1::Layout(int width, int height) {
+    if (!StatusBar1) return;
+    MoveWindow(Image1, 0, 0, width, Scale(167), TRUE);
+    SendMessageW(StatusBar1, WM_SIZE, 0, 0); // the bar places itself along the bottom edge
+    RECT bar;
+    GetWindowRect(StatusBar1, &bar);
+    const int barHeight = bar.bottom - bar.top;
+    const int listHeight = Scale(174);
+    MoveWindow(ListView1, 0, height - barHeight - listHeight, width, listHeight, TRUE);
+    int parts[2] = {Scale(kStatusPanel0Width), -1};
+    SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+}
+
+void TForm1::Show() {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    UpdateWindow(hwnd_);
+    SetFocus(ComboBox1);
+}
+
+// --- start and close -----------------------------------------------------------------------------
+
+std::u16string TForm1::SettingsFile() const {
+    return SettingsPath(ExecutableFolder(platform::ModuleFileName()));
+}
+
+void TForm1::FormCreate() {
+    FileList.clear();
+    DirList.clear();
+
+    const Settings settings = LoadSettings(SettingsFile());
+    SetWindowTextW(ComboBox1, W(settings.drive));
+    SetChecked(RadioButton1, settings.newIndex);
+    SetChecked(RadioButton2, !settings.newIndex);
+    SetChecked(CheckBox1, settings.doNotSave);
+
+    // IconCache starts empty with the window; the rows' icons are looked up through it.
+    IndexedDrive = u'A';
+
+    const std::u16string letters =
+        options_.fixedDriveLetters ? options_.fixedDriveLetters() : GetFixedDriveLetters();
+    // The stored drive is read back from the box, as the box holds it now, before the refill.
+    const DriveBox box = FillDriveBox(letters, WindowText(ComboBox1));
+    SendMessageW(ComboBox1, CB_RESETCONTENT, 0, 0);
+    for (const std::u16string& entry : box.entries)
+        SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(entry)));
+    if (box.selected != DriveBox::kNone) {
+        SendMessageW(ComboBox1, CB_SETCURSEL, WPARAM(box.selected), 0);
+    } else {
+        SetWindowTextW(ComboBox1, L"");
+    }
+
+    view_->SetStatusText(1, u"青岚软件工作室，专业定做各类软件");
+}
+
+void TForm1::FormClose() {
+    Settings settings;
+    settings.drive = WindowText(ComboBox1);
+    settings.newIndex = Checked(RadioButton1);
+    settings.doNotSave = Checked(CheckBox1);
+    SaveSettings(SettingsFile(), settings);
+}
+
+void TForm1::Button4Click() {
+    ::Button4Click(*view_);
+}
+
+void TForm1::Edit1KeyDown(std::uint16_t key) {
+    ::Edit1KeyDown(*view_, key);
+}
+
+void TForm1::savedt() {
+    ::savedt();
+}
+
+template <class F>
+void TForm1::EventBoundary(F&& handler) {
+    try {
+        handler();
+    } catch (...) {
+        ReportCurrentException(hwnd_);
+    }
+    FinishDeferredClose();
+}
+
+void TForm1::FinishDeferredClose() {
+    // Posted rather than done here: the handler that just returned may be inside a control's
+    // own window procedure, which must not see its window destroyed under it.
+    if (closeDeferred_ && !SearchRunning() && hwnd_) {
+        closeDeferred_ = false;
+        PostMessageW(hwnd_, kDeferredClose, 0, 0);
+    }
+}
+
+// --- messages ------------------------------------------------------------------------------------
+
+LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        form->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
+    try {
+        return form->HandleMessage(msg, wp, lp);
+    } catch (...) {
+        ReportCurrentException(hwnd);
+        return 0;
+    }
+}
+
+LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SIZE:
+        Layout(LOWORD(lp), HIWORD(lp));
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // Smaller than designed, the list (aligned to the bottom) would slide over the options.
+        RECT frame{0, 0, Scale(kDesignWidth), Scale(kDesignHeight)};
+        AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
+        return 0;
+    }
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wp), code = HIWORD(wp);
+        const HWND from = reinterpret_cast<HWND>(lp);
+        if (from == Button4 && code == BN_CLICKED) {
+            EventBoundary([this] { Button4Click(); });
+        } else if (from == Image1 && code == STN_CLICKED) {
+            EventBoundary([this] { Image1Click(); });
+        } else if (from == nullptr && code == 0 && id == N1) {
+            EventBoundary([this] { N1Click(); });
+        } else if (from == nullptr && code == 0 && id == N2) {
+            EventBoundary([this] { N2Click(); });
+        }
+        return 0;
+    }
+    case WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<const NMHDR*>(lp), lp);
+    case WM_CONTEXTMENU:
+        // A right click has opened the menu already (NM_RCLICK); only the keyboard's menu key and
+        // Shift+F10 come here alone, with no position.
+        if (reinterpret_cast<HWND>(wp) == ListView1 && lp == -1) {
+            POINT at{0, 0};
+            const int selected = int(SendMessageW(ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+            RECT item{};
+            item.left = LVIR_BOUNDS;
+            if (selected >= 0 &&
+                SendMessageW(ListView1, LVM_GETITEMRECT, WPARAM(selected), reinterpret_cast<LPARAM>(&item)))
+                at = POINT{item.left, item.bottom};
+            ClientToScreen(ListView1, &at);
+            OpenPopupMenu(at);
+            return 0;
+        }
+        break;
+    case WM_CLOSE: {
+        bool saved = false;
+        EventBoundary([&] {
+            FormClose();
+            saved = true;
+        });
+        if (saved) {
+            if (SearchRunning()) {
+                // The running search keeps using the window until it returns; the user sees the
+                // window go at once.
+                closeDeferred_ = true;
+                ShowWindow(hwnd_, SW_HIDE);
+            } else {
+                DestroyWindow(hwnd_);
+            }
+        }
+        return 0;
+    }
+    case kDeferredClose:
+        DestroyWindow(hwnd_);
+        return 0;
+    case WM_DESTROY:
+        if (quitOnDestroy_) PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        hwnd_ = nullptr;
+        break;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+LRESULT TForm1::OnNotify(const NMHDR& hdr, LPARAM lp) {
+    if (hdr.hwndFrom == ListView1) {
+        switch (hdr.code) {
+        case LVN_GETDISPINFOW:
+            rows_.OnGetDispInfo(*reinterpret_cast<NMLVDISPINFOW*>(lp));
+            return 0;
+        case LVN_ODFINDITEMW:
+            return -1; // no type-ahead search over the rows
+        case NM_CLICK:
+            EventBoundary([this] { ListView1Click(); });
+            return 0;
+        case NM_DBLCLK:
+            EventBoundary([this] { ListView1DblClick(); });
+            return 0;
+        case NM_RCLICK: {
+            POINT at;
+            GetCursorPos(&at);
+            OpenPopupMenu(at);
+            return 1; // handled: no WM_CONTEXTMENU of its own
+        }
+        }
+    } else if (hdr.hwndFrom == StatusBar1 && hdr.code == NM_CLICK) {
+        EventBoundary([this] { StatusBar1Click(); });
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, WM_NOTIFY, hdr.idFrom, lp);
+}
+
+LRESULT CALLBACK TForm1::Edit1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                   DWORD_PTR data) {
+    auto* form = reinterpret_cast<TForm1*>(data);
+    switch (msg) {
+    case WM_GETDLGCODE: {
+        // Without this the dialog navigation of the UI loop turns Enter into IDOK and the search
+        // box never sees the key.
+        LRESULT code = DefSubclassProc(hwnd, msg, wp, lp);
+        const MSG* pending = reinterpret_cast<const MSG*>(lp);
+        if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    case WM_KEYDOWN: {
+        const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+        try {
+            form->EventBoundary([&] { form->Edit1KeyDown(std::uint16_t(wp)); });
+        } catch (...) {
+            ReportCurrentException(GetParent(hwnd));
+        }
+        return result;
+    }
+    case WM_CHAR:
+        // The Enter key runs the search; its character would only make the edit box beep.
+        if (wp == L'\r' || wp == L'\n') return 0;
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, Edit1Proc, 1);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK TForm1::StatusBar1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                        DWORD_PTR) {
+    switch (msg) {
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, StatusBar1Proc, 1);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// --- the UI loop ---------------------------------------------------------------------------------
+
+namespace {
+void DispatchUiMessage(MSG& msg) {
+    HWND main = Form1 ? Form1->Handle() : nullptr;
+    if (main && IsDialogMessageW(main, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+} // namespace
+
+void ProcessPendingMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            return;
+        }
+        DispatchUiMessage(msg);
+    }
+}
+
+int RunMessageLoop() {
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) return int(msg.wParam);
+        if (got == -1) return 1;
+        DispatchUiMessage(msg);
+    }
+}
