@@ -24,6 +24,10 @@ prefix_setup=$!
 configure_build "$ROOT/build/win" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 wait "$prefix_setup"
-ctest --test-dir "$ROOT/build/win" --output-on-failure -j "$JOBS"
+ctest --test-dir "$ROOT/build/win" --output-on-failure -j "$JOBS" -E '^window_tests'
+
+echo "== window tests: the program's window under Wine on a virtual display (96 and 144 DPI)"
+ctest --test-dir "$ROOT/build/win" --output-on-failure -R '^window_tests'
+echo "   screenshots after a search: $ROOT/build/win/screenshots/window-96dpi.png, window-144dpi.png"
 
 echo "== all tests passed"
