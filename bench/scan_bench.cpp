@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -48,7 +49,7 @@ void ScanOnce(benchmark::State& state, bool touched) {
 }
 
 void BM_BulkScan_TouchedMemory(benchmark::State& state) { ScanOnce(state, true); }
-BENCHMARK(BM_BulkScan_TouchedMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BulkScan_TouchedMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Fresh memory each time: the lists are freed back to the system between runs.
 void BM_BulkScan_FreshMemory(benchmark::State& state) {

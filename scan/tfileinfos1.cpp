@@ -1,5 +1,7 @@
 #include "scan/tfileinfos1.h"
 
+#include "scan/utf16_narrow.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -87,32 +89,21 @@ Tfileinfos1::Chunk Tfileinfos1::chunk(std::size_t c) const {
     return Chunk{nameChunks_[c].get(), used, std::uint64_t(c) << kNameChunkBits};
 }
 
-Tfileinfos1::Entry& Tfileinfos1::newEntry() {
-    std::size_t chunkIndex = count_ >> kEntryChunkBits;
-    if (chunkIndex == entryChunks_.size())
-        entryChunks_.emplace_back(new Entry[kEntryChunk]); // left uninitialised: filled on use
-    Entry& e = entry(count_);
-    ++count_;
-    return e;
+void Tfileinfos1::addEntryChunk() {
+    entryChunks_.emplace_back(new Entry[kEntryChunk]); // left uninitialised: filled on use
 }
 
-std::uint8_t* Tfileinfos1::reserveName(std::size_t bytes, std::uint64_t& offset) {
+void Tfileinfos1::addNameChunk() {
     // A name never straddles two chunks; the rest of a chunk that cannot take it stays unused.
     // Every chunk has kNamePad bytes beyond its end, zeroed, so that a vectorised search may
     // read past the last name without a bounds test per byte.
-    if (nameChunks_.empty() || nameUsed_ + bytes > kNameChunk) {
-        if (!nameChunks_.empty()) {
-            // Zero the unused tail so the search never sees stale bytes as a name.
-            std::memset(nameChunks_.back().get() + nameUsed_, 0, kNameChunk - nameUsed_);
-        }
-        nameChunks_.emplace_back(new std::uint8_t[kNameChunk + kNamePad]);
-        std::memset(nameChunks_.back().get() + kNameChunk, 0, kNamePad);
-        nameUsed_ = 0;
+    if (!nameChunks_.empty()) {
+        // Zero the unused tail so the search never sees stale bytes as a name.
+        std::memset(nameChunks_.back().get() + nameUsed_, 0, kNameChunk - nameUsed_);
     }
-    offset = (std::uint64_t(nameChunks_.size() - 1) << kNameChunkBits) | nameUsed_;
-    std::uint8_t* at = nameChunks_.back().get() + nameUsed_;
-    nameUsed_ += bytes;
-    return at;
+    nameChunks_.emplace_back(new std::uint8_t[kNameChunk + kNamePad]);
+    std::memset(nameChunks_.back().get() + kNameChunk, 0, kNamePad);
+    nameUsed_ = 0;
 }
 
 namespace {
@@ -138,12 +129,8 @@ void Tfileinfos1::storeName(Entry& e, std::size_t index, const std::uint8_t* src
                             bool wide, bool srcIsUtf16) {
     units = std::min(units, kMaxNameUnits);
     std::size_t bytes = units << (wide ? 1 : 0);
-    std::uint64_t offset = 0;
-    if (bytes == 0) {
-        offset = nameChunks_.empty()
-                     ? 0
-                     : ((std::uint64_t(nameChunks_.size() - 1) << kNameChunkBits) | nameUsed_);
-    } else {
+    std::uint64_t offset = emptyNameOffset();
+    if (bytes != 0) {
         std::uint8_t* dst = reserveName(bytes, offset);
         if (!srcIsUtf16 || wide) {
             std::memcpy(dst, src, bytes);
@@ -177,7 +164,7 @@ void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint6
     std::size_t bytes = units << (wide ? 1 : 0);
     std::uint64_t offset = 0;
     if (bytes == 0) {
-        storeName(e, index, nullptr, 0, false, false);
+        e.packed = emptyNameOffset();
         return;
     }
     std::uint8_t* dst = reserveName(bytes, offset);
@@ -188,39 +175,64 @@ void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint6
 
 void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
                                 std::uint64_t parent) {
+    // Runs once per scanned entry: one vectorised test, one copy, no per-unit branches.
     units = std::min(units, kMaxNameUnits);
-    std::uint8_t high = 0;
-    for (std::size_t i = 0; i < units; ++i) high |= bytes[2 * i + 1];
-    std::size_t index = count_;
+    const std::size_t index = count_;
     Entry& e = newEntry();
     e.frn = frn;
     e.parent = parent;
-    storeName(e, index, bytes, units, high != 0, true);
+    if (units == 0) {
+        e.packed = emptyNameOffset();
+        return;
+    }
+    const bool wide = !scan::FitsOneBytePerUnit(bytes, units);
+    std::uint64_t offset;
+    std::uint8_t* dst = reserveName(wide ? 2 * units : units, offset);
+    if (wide) {
+        std::memcpy(dst, bytes, 2 * units);
+        wide_.push_back(std::uint32_t(index));
+    } else {
+        scan::NarrowUtf16le(dst, bytes, units);
+    }
+    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
 }
 
 void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
                                std::uint64_t parent) {
-    std::size_t index = count_;
+    // Runs once per loaded index record: the bytes are the narrow form already.
+    units = std::min(units, kMaxNameUnits);
     Entry& e = newEntry();
     e.frn = frn;
     e.parent = parent;
-    storeName(e, index, bytes, units, false, false);
+    if (units == 0) {
+        e.packed = emptyNameOffset();
+        return;
+    }
+    std::uint64_t offset;
+    std::memcpy(reserveName(units, offset), bytes, units);
+    e.packed = offset | (std::uint64_t(units) << 48);
 }
 
 void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
-    // Read everything before appending: `from` may be this list, whose chunks may grow.
-    NameView n = from.name(i);
-    std::uint64_t frn = from.fileReferenceNumber(i);
-    std::uint64_t parent = from.parentFileReferenceNumber(i);
-    if (&from == this) {
-        append(n.str(), frn, parent);
+    // Runs once per search match: the stored bytes are copied as they are. Chunks never move, so
+    // this works when `from` is this list too.
+    const Entry src = from.entry(i);
+    const std::size_t index = count_;
+    Entry& e = newEntry();
+    e.frn = src.frn;
+    e.parent = src.parent;
+    const std::size_t units = (src.packed >> 48) & 0x7FFF;
+    if (units == 0) {
+        e.packed = emptyNameOffset();
         return;
     }
-    std::size_t index = count_;
-    Entry& e = newEntry();
-    e.frn = frn;
-    e.parent = parent;
-    storeName(e, index, n.bytes(), n.size(), n.wide(), false);
+    const bool wide = (src.packed >> 63) != 0;
+    const std::size_t bytes = units << (wide ? 1 : 0);
+    std::uint64_t offset;
+    std::uint8_t* dst = reserveName(bytes, offset);
+    std::memcpy(dst, from.nameData(src.packed & kOffsetMask), bytes);
+    e.packed = offset | (src.packed & ~kOffsetMask);
+    if (wide) wide_.push_back(std::uint32_t(index));
 }
 
 void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
@@ -260,13 +272,9 @@ void Tfileinfos1::resize(std::size_t n) {
         entryChunks_.resize(chunksNeeded);
         return;
     }
-    while (count_ < n) {
-        std::size_t index = count_;
-        Entry& e = newEntry();
-        e.frn = 0;
-        e.parent = 0;
-        storeName(e, index, nullptr, 0, false, false);
-    }
+    // Empty names sit at the end of the store, so the store stays in element order.
+    const std::uint64_t offset = emptyNameOffset();
+    while (count_ < n) newEntry() = Entry{0, 0, offset};
 }
 
 void Tfileinfos1::clear() {

@@ -133,9 +133,27 @@ class Tfileinfos1 {
     }
     Entry& entry(std::size_t i) { return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)]; }
 
-    Entry& newEntry();
+    Entry& newEntry() {
+        if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == entryChunks_.size())
+            addEntryChunk();
+        return entry(count_++);
+    }
+    void addEntryChunk();
+    // Where an empty name is placed: the current end of the store.
+    std::uint64_t emptyNameOffset() const {
+        return nameChunks_.empty()
+                   ? 0
+                   : ((std::uint64_t(nameChunks_.size() - 1) << kNameChunkBits) | nameUsed_);
+    }
     // Room for `bytes` name bytes; returns where to write them and their store offset.
-    std::uint8_t* reserveName(std::size_t bytes, std::uint64_t& offset);
+    std::uint8_t* reserveName(std::size_t bytes, std::uint64_t& offset) {
+        if (nameChunks_.empty() || nameUsed_ + bytes > kNameChunk) addNameChunk();
+        offset = (std::uint64_t(nameChunks_.size() - 1) << kNameChunkBits) | nameUsed_;
+        std::uint8_t* at = nameChunks_.back().get() + nameUsed_;
+        nameUsed_ += bytes;
+        return at;
+    }
+    void addNameChunk();
     const std::uint8_t* nameData(std::uint64_t offset) const {
         return nameChunks_[offset >> kNameChunkBits].get() + (offset & (kNameChunk - 1));
     }

@@ -5,16 +5,29 @@
 #include <emmintrin.h>
 #include <vector>
 
-bool NameContains(const NameView& name, std::u16string_view text) {
-    if (text.empty() || name.size() < text.size()) return false;
-    const std::size_t last = name.size() - text.size();
+namespace {
+
+// The plain test over code units read through `unit(i)`.
+template <typename Unit>
+bool ContainsUnits(std::size_t size, Unit unit, std::u16string_view text) {
+    if (text.empty() || size < text.size()) return false;
+    const std::size_t last = size - text.size();
     for (std::size_t at = 0; at <= last; ++at) {
-        if (name[at] != text[0]) continue;
+        if (unit(at) != text[0]) continue;
         std::size_t k = 1;
-        while (k < text.size() && name[at + k] == text[k]) ++k;
+        while (k < text.size() && unit(at + k) == text[k]) ++k;
         if (k == text.size()) return true;
     }
     return false;
+}
+
+} // namespace
+
+bool NameContains(const NameView& name, std::u16string_view text) {
+    const std::uint8_t* d = name.bytes();
+    if (name.wide())
+        return ContainsUnits(name.size(), [d](std::size_t i) { return char16_t(d[2 * i] | (d[2 * i + 1] << 8)); }, text);
+    return ContainsUnits(name.size(), [d](std::size_t i) { return char16_t(d[i]); }, text);
 }
 
 namespace {
@@ -61,8 +74,12 @@ class StoreSearch {
   private:
     // The element whose name holds store offset `at`: the last one that begins at or before it.
     std::size_t elementAt(std::uint64_t at) {
-        std::size_t lo = cursor_, step = 1, hi = cursor_ + 1;
         const std::size_t n = list_.size();
+        // Hits mostly land in the element after the last one, or a few further on.
+        if (cursor_ + 1 < n && list_.nameBegin(cursor_ + 1) <= at &&
+            (cursor_ + 2 >= n || list_.nameBegin(cursor_ + 2) > at))
+            return ++cursor_;
+        std::size_t lo = cursor_, step = 1, hi = cursor_ + 1;
         while (hi < n && list_.nameBegin(hi) <= at) {
             lo = hi;
             hi = lo + step;
@@ -83,7 +100,8 @@ class StoreSearch {
     template <typename Hit>
     std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Hit& hit) {
         const std::size_t m = needle_.size();
-        if (m > 2 && std::memcmp(ch.data + q + 1, needle_.data() + 1, m - 2) != 0) return q + 1;
+        for (std::size_t k = 1; k + 1 < m; ++k)
+            if (ch.data[q + k] != needle_[k]) return q + 1;
         const std::uint64_t at = ch.base + q;
         const std::size_t i = elementAt(at);
         const std::uint64_t end = list_.nameEnd(i);
@@ -103,11 +121,18 @@ class StoreSearch {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q + m - 1));
             unsigned mask = unsigned(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-            if (mask == 0) {
-                q += 16;
-                continue;
+            std::size_t next = q + 16;
+            // Every candidate of the block, unless a hit moves past the block.
+            while (mask != 0) {
+                const std::size_t at = q + unsigned(__builtin_ctz(mask));
+                const std::size_t goOn = candidate(ch, at, hit);
+                if (goOn >= q + 16) {
+                    next = goOn;
+                    break;
+                }
+                mask &= ~0u << (goOn - q);
             }
-            q = candidate(ch, q + unsigned(__builtin_ctz(mask)), hit);
+            q = next;
         }
         while (q + m <= ch.used) {
             if (d[q] == needle_[0] && d[q + m - 1] == needle_[m - 1]) q = candidate(ch, q, hit);
@@ -127,7 +152,7 @@ void SearchList(std::u16string_view text, const Tfileinfos1& list, Tfileinfos1& 
     StoreSearch search(list, text);
     search.run([&](std::size_t i) {
         results.appendCopy(list, i);
-        if (action) action(results.name(results.size() - 1));
+        if (action) action(list.name(i)); // the same text as the copy just appended
     });
 }
 

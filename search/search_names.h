@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Run once per match with the matched entry's name, right after the entry was appended to the
-// results. The view is valid until the result list changes.
+// results. The view is valid until the lists change.
 using MatchAction = std::function<void(const NameView& name)>;
 
 // Appends a copy of every file entry whose name contains `text`, in list order, and then, when

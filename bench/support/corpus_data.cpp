@@ -42,7 +42,7 @@ void KeepFreedMemory() {
     static bool done = false;
     if (done) return;
     done = true;
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest value glibc accepts
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
 }

@@ -1,0 +1,37 @@
+// UTF-16LE names kept one byte per code unit when every unit is below 256. These run once per
+// scanned entry, so they go eight units at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <emmintrin.h>
+
+namespace scan {
+
+// True when every one of the `units` UTF-16LE code units at `src` is below 256.
+inline bool FitsOneBytePerUnit(const std::uint8_t* src, std::size_t units) {
+    const __m128i highBytes = _mm_set1_epi16(std::int16_t(0xFF00));
+    std::size_t i = 0;
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= units; i += 8)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, highBytes), _mm_setzero_si128())) !=
+        0xFFFF)
+        return false;
+    std::uint8_t high = 0;
+    for (; i < units; ++i) high |= src[2 * i + 1];
+    return high == 0;
+}
+
+// Writes the low byte of each of the `units` UTF-16LE code units at `src` to `dst`.
+inline void NarrowUtf16le(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    std::size_t i = 0;
+    for (; i + 8 <= units; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        // The high bytes are zero, so saturating to bytes keeps every value as it is.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+    }
+    for (; i < units; ++i) dst[i] = src[2 * i];
+}
+
+} // namespace scan
