@@ -233,3 +233,51 @@ TEST_F(Search, StreamingScanPumpsTheWindowAndRefusesASecondStart) {
 
 } // namespace
 } // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+bool g_menuWasOpen = false;
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    // A menu on screen is a window of the class "#32768".
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu && IsWindowVisible(menu)) g_menuWasOpen = true;
+    (void)id; // repeats: a second menu, were there one, is closed (and counted) too
+    EndMenu();
+}
+
+TEST_F(Search, RightClickOnARowOpensThePopupMenuOnce) {
+    auto volume = Volume({{u"one.txt", false}, {u"two.txt", false}});
+    sim::SimVolumeInstall install(u'D', volume);
+    Open(u"CDE");
+    SetText(form().Edit1, u".txt");
+    ClickSearch();
+    ASSERT_EQ(Rows().size(), 2u);
+
+    RECT row{};
+    row.left = LVIR_LABEL;
+    ASSERT_TRUE(SendMessageW(form().ListView1, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
+    const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    g_menuWasOpen = false;
+    const UINT_PTR closer = SetTimer(nullptr, 0, 300, CloseMenu);
+    PostMessageW(form().ListView1, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(form().ListView1, WM_RBUTTONUP, 0, at);
+    for (int i = 0; i < 40; ++i) { // time for a second menu, were there one
+        Pump();
+        Sleep(20);
+    }
+    EXPECT_EQ(form().PopupMenuOpens(), 1);
+    EXPECT_TRUE(g_menuWasOpen);
+    // The right click selected the row it was on.
+    EXPECT_EQ(SendMessageW(form().ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+
+    // The menu key (WM_CONTEXTMENU with no position) opens it too, once.
+    SendMessageW(form().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form().ListView1), -1);
+    Pump();
+    EXPECT_EQ(form().PopupMenuOpens(), 2);
+    KillTimer(nullptr, closer);
+}
+
+} // namespace
+} // namespace windowtest
