@@ -26,7 +26,7 @@ bool holds(const std::u16string& s, const std::u16string& part) {
 }
 
 // The fault that fires for this call, if any. Disarmed once fired.
-bool takeFault(FileStep step, const std::u16string& path, FileFault& out) {
+bool findFault(FileStep step, const std::u16string& path, FileFault& out) {
     Faults& f = faults();
     std::lock_guard<std::mutex> guard(f.lock);
     if (f.armed.empty()) return false;
@@ -36,11 +36,17 @@ bool takeFault(FileStep step, const std::u16string& path, FileFault& out) {
             --it->skip;
             return false;
         }
-        out = *it;
+        out = std::move(*it);
         f.armed.erase(it);
         return true;
     }
     return false;
+}
+
+bool takeFault(FileStep step, const std::u16string& path, FileFault& out) {
+    if (!findFault(step, path, out)) return false;
+    if (out.action) out.action();
+    return true;
 }
 
 } // namespace
@@ -64,7 +70,7 @@ File& File::operator=(File&& other) noexcept {
 std::uint32_t File::open(const std::u16string& path, OpenMode mode, Sharing sharing) {
     if (isOpen()) close();
     FileFault fault;
-    if (takeFault(FileStep::Open, path, fault)) return fault.code;
+    if (takeFault(FileStep::Open, path, fault) && fault.code != 0) return fault.code;
     std::intptr_t handle = kNone;
     std::uint32_t error = sys::OpenFile(path, mode, sharing, handle);
     if (error != 0) return error;
@@ -75,13 +81,13 @@ std::uint32_t File::open(const std::u16string& path, OpenMode mode, Sharing shar
 
 std::uint32_t File::size(std::uint64_t& bytes) {
     FileFault fault;
-    if (takeFault(FileStep::Size, path_, fault)) return fault.code;
+    if (takeFault(FileStep::Size, path_, fault) && fault.code != 0) return fault.code;
     return sys::FileSize(handle_, bytes);
 }
 
 std::uint32_t File::position(std::uint64_t& offset) {
     FileFault fault;
-    if (takeFault(FileStep::Position, path_, fault)) return fault.code;
+    if (takeFault(FileStep::Position, path_, fault) && fault.code != 0) return fault.code;
     return sys::FilePosition(handle_, offset);
 }
 
@@ -111,7 +117,7 @@ std::uint32_t File::close() {
     std::uint32_t error = sys::CloseFile(handle);
     FileFault fault;
     // The handle is gone either way; a fault only changes what the caller is told.
-    if (takeFault(FileStep::Close, path_, fault)) return fault.code;
+    if (takeFault(FileStep::Close, path_, fault) && fault.code != 0) return fault.code;
     return error;
 }
 
@@ -121,13 +127,13 @@ PathKind GetPathKind(const std::u16string& path) {
 
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) {
     FileFault fault;
-    if (takeFault(FileStep::Replace, to, fault)) return fault.code;
+    if (takeFault(FileStep::Replace, to, fault) && fault.code != 0) return fault.code;
     return sys::ReplaceFile(from, to);
 }
 
 std::uint32_t RemoveFile(const std::u16string& path) {
     FileFault fault;
-    if (takeFault(FileStep::Remove, path, fault)) return fault.code;
+    if (takeFault(FileStep::Remove, path, fault) && fault.code != 0) return fault.code;
     return sys::RemoveFile(path);
 }
 

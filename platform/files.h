@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -84,12 +85,14 @@ std::uint32_t CurrentProcessId();
 // --- for tests ---------------------------------------------------------------------------------
 struct FileFault {
     FileStep step = FileStep::Open;
-    std::uint32_t code = 0;  // the error code the step reports; 0 with shortBytes: no error
+    std::uint32_t code = 0;  // the error code the step reports; 0: the call goes on
     std::uint32_t skip = 0;  // this many matching calls go through before the fault fires
     std::u16string pathPart; // only calls on paths holding this (Replace: the target's); empty: all
-    // Read and Write only: when code is 0, the call transfers at most this many bytes for real and
-    // reports success.
+    // Read and Write only: when code is 0, the call transfers at most this many bytes for real
+    // (UINT32_MAX: all it was asked for).
     std::uint32_t shortBytes = 0;
+    // Run when the fault fires, before the call goes on (to change the file meanwhile).
+    std::function<void()> action;
 };
 // Arms a fault; it fires once. Several may be armed; the first that matches fires.
 void InjectFileFault(const FileFault& fault);

@@ -693,3 +693,36 @@ TEST_P(CorpusTest, LoadAndSaveReproduceTheGeneratorsFiles) {
 INSTANTIATE_TEST_SUITE_P(CodePages, CorpusTest, testing::Values(1252u, 936u));
 
 } // namespace
+
+namespace {
+
+// The file changes while it is read: the end test and the count taken at the start decide.
+TEST_F(IndexFilesTest, FileThatShrinksWhileReadEndsTheLoadQuietly) {
+    const Tfileinfos1 files = Numbered(u"file", kFileRecords, 10);
+    SaveIndexFile(path(u"Cf.db"), files, 1252);
+    const Tfileinfos1 before = Numbered(u"stale", 4500, 99);
+    Tfileinfos1 list = before;
+    const fs::path file = host("Cf.db");
+    // Before the second block: the file is cut to 100 records.
+    platform::FileFault shrink = Fault(FileStep::Read, 0, 1, u"", UINT32_MAX);
+    shrink.action = [file] { fs::resize_file(file, 100 * 72); };
+    platform::InjectFileFault(shrink);
+    LoadIndexFile(path(u"Cf.db"), list, 1252);
+    EXPECT_EQ(platform::PendingFileFaults(), 0u);
+    ExpectMixed(list, files, before, kBlock);
+}
+
+TEST_F(IndexFilesTest, FileThatGrowsWhileReadGivesNoMoreThanItsCount) {
+    const Tfileinfos1 files = Numbered(u"file", 10, 10);
+    SaveIndexFile(path(u"Cf.db"), files, 1252);
+    const fs::path file = host("Cf.db");
+    platform::FileFault grow = Fault(FileStep::Read, 0, 0, u"", UINT32_MAX);
+    grow.action = [file] { fs::resize_file(file, 50 * 72); };
+    platform::InjectFileFault(grow);
+    Tfileinfos1 list;
+    LoadIndexFile(path(u"Cf.db"), list, 1252);
+    EXPECT_EQ(platform::PendingFileFaults(), 0u);
+    ExpectSameList(list, files);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// Loading and saving the corpus index (its Cf.db and Cp.db) against a raw read and a raw write of
+// the same bytes through the same file layer, in blocks of the same size.
+#include "mainwindow/index_files.h"
+#include "platform/files.h"
+#include "support/corpus_data.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBlock = 4096 * kIndexRecordSize;
+
+std::u16string Windows(const fs::path& p) {
+    std::u16string s = fs::absolute(p).u16string();
+    for (auto& c : s)
+        if (c == u'/') c = u'\\';
+    return s;
+}
+
+std::u16string CorpusFile(const char* name) {
+    return Windows(fs::path(bench::CorpusDir()) / name);
+}
+
+std::size_t Records(const std::u16string& path) {
+    platform::File f;
+    std::uint64_t size = 0;
+    if (f.open(path, platform::OpenMode::OpenExisting, platform::Sharing::ReadWriteDelete) != 0 ||
+        f.size(size) != 0)
+        return 0;
+    return std::size_t(size / kIndexRecordSize);
+}
+
+void PerRecord(benchmark::State& state, std::size_t records) {
+    state.counters["ns_per_record"] =
+        benchmark::Counter(double(records) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(std::int64_t(records * kIndexRecordSize) * state.iterations());
+}
+
+// A folder for the written files, removed at the end.
+struct OutFolder {
+    fs::path host = fs::temp_directory_path() / ("qlxq-bench-" + std::to_string(::getpid()));
+    OutFolder() { fs::create_directories(host); }
+    ~OutFolder() { fs::remove_all(host); }
+    std::u16string file(const char* name) const { return Windows(host / name); }
+};
+
+// range(0): 1 = memory already touched (freed memory stays in the process and is reused);
+// 0 = fresh memory (everything freed goes back to the system before each load).
+void BM_LoadIndex(benchmark::State& state) {
+    const std::u16string files = CorpusFile("Cf.db"), dirs = CorpusFile("Cp.db");
+    const bool touched = state.range(0) == 1;
+    Tfileinfos1 fileList, dirList;
+    if (touched) {
+        // Two loads first: a load builds its lists while the old ones still exist, so the
+        // memory of two indexes is in the process once the second has replaced the first.
+        bench::KeepFreedMemory();
+        for (int warm = 0; warm < 2; ++warm) {
+            LoadIndexFile(files, fileList, 1252);
+            LoadIndexFile(dirs, dirList, 1252);
+        }
+    }
+    for (auto _ : state) {
+        if (!touched) {
+            state.PauseTiming();
+            fileList = Tfileinfos1();
+            dirList = Tfileinfos1();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+        LoadIndexFile(files, fileList, 1252);
+        LoadIndexFile(dirs, dirList, 1252);
+    }
+    state.SetLabel(touched ? "touched memory" : "fresh memory");
+    PerRecord(state, fileList.size() + dirList.size());
+}
+BENCHMARK(BM_LoadIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Baseline: the same bytes read through the same file layer into one block buffer.
+void BM_RawReadIndex(benchmark::State& state) {
+    const std::u16string paths[] = {CorpusFile("Cf.db"), CorpusFile("Cp.db")};
+    std::vector<std::uint8_t> block(kBlock);
+    std::uint64_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const auto& path : paths) {
+            platform::File f;
+            f.open(path, platform::OpenMode::OpenExisting, platform::Sharing::ReadWriteDelete);
+            std::uint32_t got = 0;
+            do {
+                f.read(block.data(), std::uint32_t(block.size()), got);
+                total += got;
+                benchmark::DoNotOptimize(block.data());
+            } while (got == block.size());
+            f.close();
+        }
+    }
+    PerRecord(state, std::size_t(total / kIndexRecordSize));
+}
+BENCHMARK(BM_RawReadIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The lists as a scan builds them (full names, some wide), saved as savedt saves them.
+void BM_SaveIndex(benchmark::State& state) {
+    const Tfileinfos1& files = bench::ScannedFiles();
+    const Tfileinfos1& dirs = bench::ScannedDirs();
+    bench::KeepFreedMemory();
+    OutFolder out;
+    for (auto _ : state) {
+        SaveIndexFile(out.file("Cf.db"), files, 1252);
+        SaveIndexFile(out.file("Cp.db"), dirs, 1252);
+    }
+    PerRecord(state, files.size() + dirs.size());
+}
+BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Baseline: the same number of bytes written through the same file layer in the same blocks,
+// to a file created anew each time.
+void BM_RawWriteIndex(benchmark::State& state) {
+    const std::size_t records = Records(CorpusFile("Cf.db")) + Records(CorpusFile("Cp.db"));
+    std::vector<std::uint8_t> block(kBlock, 'r');
+    OutFolder out;
+    const std::u16string path = out.file("raw.db");
+    for (auto _ : state) {
+        platform::File f;
+        f.open(path, platform::OpenMode::CreateAlways, platform::Sharing::Read);
+        std::size_t left = records * kIndexRecordSize;
+        while (left > 0) {
+            std::uint32_t done = 0;
+            const std::size_t n = std::min(left, block.size());
+            f.write(block.data(), std::uint32_t(n), done);
+            left -= n;
+        }
+        f.close();
+    }
+    PerRecord(state, records);
+}
+BENCHMARK(BM_RawWriteIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
