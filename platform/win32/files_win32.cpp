@@ -4,6 +4,9 @@
 #include "platform/win32/long_path_win32.h"
 
 #include <windows.h>
+// <windows.h> makes ReplaceFile a macro for ReplaceFileW, which would rename the definition below
+// and leave the layer's own ReplaceFile undefined in this build.
+#undef ReplaceFile
 
 namespace platform::sys {
 
