@@ -44,18 +44,11 @@ void WriteDpi(HKEY root, const wchar_t* key, const wchar_t* name, const DwordVal
     RegCloseKey(h);
 }
 
-// Runs this program again, without --dpi, with the system DPI set to `dpi` meanwhile.
-int RunAtDpi(DWORD dpi) {
-    const HKEY roots[] = {HKEY_CURRENT_USER};
-    std::vector<DwordValue> saved;
-    for (std::size_t i = 0; i < std::size(kDpiKeys); ++i) {
-        saved.push_back(ReadDpi(roots[i], kDpiKeys[i][0], kDpiKeys[i][1]));
-        WriteDpi(roots[i], kDpiKeys[i][0], kDpiKeys[i][1], DwordValue{true, dpi});
-    }
-
+// Runs this program again with the same command line, less `drop`; returns its exit code.
+int RunAgain(const std::wstring& drop) {
     std::wstring command = GetCommandLineW();
-    const std::wstring flag = L"--dpi=" + std::to_wstring(dpi);
-    if (auto at = command.find(flag); at != std::wstring::npos) command.erase(at, flag.size());
+    if (auto at = drop.empty() ? std::wstring::npos : command.find(drop); at != std::wstring::npos)
+        command.erase(at, drop.size());
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
@@ -68,10 +61,44 @@ int RunAtDpi(DWORD dpi) {
     } else {
         fprintf(stderr, "CreateProcessW failed: %lu\n", GetLastError());
     }
+    return int(exitCode);
+}
 
+// Wine's X11 driver waits up to 2 s for a window manager to confirm that a window it manages is
+// gone; the virtual display has none, so every window of these tests would cost 2 s to close.
+// Windows of this program (only) are left unmanaged. The driver reads this when a process starts:
+// returns true when it had to be set, so that the tests run in a fresh process.
+bool SetUnmanagedWindows() {
+    const wchar_t key[] = L"Software\\Wine\\AppDefaults\\window_tests.exe\\X11 Driver";
+    wchar_t value[8] = {};
+    DWORD size = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, key, L"Managed", RRF_RT_REG_SZ, nullptr, value, &size) ==
+            ERROR_SUCCESS &&
+        std::wstring(value) == L"N")
+        return false;
+    HKEY h;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool set = RegSetValueExW(h, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"),
+                                    2 * sizeof(wchar_t)) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return set;
+}
+
+// Runs this program again, without --dpi, with the system DPI set to `dpi` meanwhile.
+int RunAtDpi(DWORD dpi) {
+    const HKEY roots[] = {HKEY_CURRENT_USER};
+    std::vector<DwordValue> saved;
+    for (std::size_t i = 0; i < std::size(kDpiKeys); ++i) {
+        saved.push_back(ReadDpi(roots[i], kDpiKeys[i][0], kDpiKeys[i][1]));
+        WriteDpi(roots[i], kDpiKeys[i][0], kDpiKeys[i][1], DwordValue{true, dpi});
+    }
+
+    const int exitCode = RunAgain(L"--dpi=" + std::to_wstring(dpi));
     for (std::size_t i = 0; i < std::size(kDpiKeys); ++i)
         WriteDpi(roots[i], kDpiKeys[i][0], kDpiKeys[i][1], saved[i]);
-    return int(exitCode);
+    return exitCode;
 }
 
 std::wstring Widen(const char* s) {
@@ -84,6 +111,7 @@ std::wstring Widen(const char* s) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SetUnmanagedWindows()) return RunAgain(L"");
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--dpi=", 6) == 0) return RunAtDpi(DWORD(std::atoi(argv[i] + 6)));
