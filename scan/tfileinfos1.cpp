@@ -39,12 +39,14 @@ Tfileinfos1& Tfileinfos1::operator=(Tfileinfos1&& other) noexcept {
     entryChunks_ = std::move(other.entryChunks_);
     nameChunks_ = std::move(other.nameChunks_);
     wide_ = std::move(other.wide_);
+    checkpoints_ = std::move(other.checkpoints_);
     count_ = other.count_;
     nameUsed_ = other.nameUsed_;
     inOrder_ = other.inOrder_;
     other.entryChunks_.clear();
     other.nameChunks_.clear();
     other.wide_.clear();
+    other.checkpoints_.clear();
     other.count_ = 0;
     other.nameUsed_ = 0;
     other.inOrder_ = true;
@@ -68,14 +70,6 @@ void Tfileinfos1::copyFrom(const Tfileinfos1& other) {
 TFileInfo1 Tfileinfos1::operator[](std::size_t i) const {
     const Entry& e = entry(i);
     return TFileInfo1{name(i).str(), e.frn, e.parent};
-}
-
-NameView Tfileinfos1::name(std::size_t i) const {
-    const Entry& e = entry(i);
-    std::uint32_t units = std::uint32_t((e.packed >> 48) & 0x7FFF);
-    bool wide = (e.packed >> 63) != 0;
-    if (units == 0) return NameView(nullptr, 0, wide);
-    return NameView(nameData(e.packed & kOffsetMask), units, wide);
 }
 
 std::uint64_t Tfileinfos1::nameEnd(std::size_t i) const {
@@ -139,18 +133,26 @@ void Tfileinfos1::storeName(Entry& e, std::size_t index, const std::uint8_t* src
         }
     }
     e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
-    markWide(index, wide);
+    markWide(index, wide, e.packed);
 }
 
-void Tfileinfos1::markWide(std::size_t index, bool wide) {
-    if (wide_.empty() || wide_.back() < index) { // appends land here
-        if (wide) wide_.push_back(std::uint32_t(index));
+void Tfileinfos1::markWide(std::size_t index, bool wide, std::uint64_t packed) {
+    if (wide_.empty() || wide_.back().index < index) { // appends land here
+        if (wide) wide_.push_back({packed, std::uint32_t(index)});
         return;
     }
-    auto at = std::lower_bound(wide_.begin(), wide_.end(), std::uint32_t(index));
-    bool present = at != wide_.end() && *at == index;
-    if (wide && !present) wide_.insert(at, std::uint32_t(index));
+    auto at = std::lower_bound(wide_.begin(), wide_.end(), index,
+                               [](const WideName& w, std::size_t i) { return w.index < i; });
+    bool present = at != wide_.end() && at->index == index;
+    if (wide && present) at->packed = packed;
+    if (wide && !present) wide_.insert(at, {packed, std::uint32_t(index)});
     if (!wide && present) wide_.erase(at);
+}
+
+std::vector<std::uint32_t> Tfileinfos1::wideIndices() const {
+    std::vector<std::uint32_t> v;
+    for (const WideName& w : wide_) v.push_back(w.index);
+    return v;
 }
 
 void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent) {
@@ -170,7 +172,7 @@ void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint6
     std::uint8_t* dst = reserveName(bytes, offset);
     writeUnits(dst, units, wide, [name](std::size_t i) { return name[i]; });
     e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
-    if (wide) wide_.push_back(std::uint32_t(index));
+    if (wide) wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
 void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
@@ -188,13 +190,13 @@ void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, st
     const bool wide = !scan::FitsOneBytePerUnit(bytes, units);
     std::uint64_t offset;
     std::uint8_t* dst = reserveName(wide ? 2 * units : units, offset);
+    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
     if (wide) {
         std::memcpy(dst, bytes, 2 * units);
-        wide_.push_back(std::uint32_t(index));
+        wide_.push_back({e.packed, std::uint32_t(index)});
     } else {
         scan::NarrowUtf16le(dst, bytes, units);
     }
-    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
 }
 
 void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
@@ -232,7 +234,7 @@ void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     std::uint8_t* dst = reserveName(bytes, offset);
     std::memcpy(dst, from.nameData(src.packed & kOffsetMask), bytes);
     e.packed = offset | (src.packed & ~kOffsetMask);
-    if (wide) wide_.push_back(std::uint32_t(index));
+    if (wide) wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
 void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
@@ -246,18 +248,20 @@ void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
 
     std::uint32_t oldUnits = std::uint32_t((e.packed >> 48) & 0x7FFF);
     bool oldWide = (e.packed >> 63) != 0;
-    if (units > 0 && units <= oldUnits && wide == oldWide) {
-        // Fits where the old name was: the store keeps its order.
+    if (units == 0 || (units <= oldUnits && wide == oldWide)) {
+        // Fits where the old name was (an empty one always does): the store keeps its order.
         std::uint64_t offset = e.packed & kOffsetMask;
-        writeUnits(const_cast<std::uint8_t*>(nameData(offset)), units, wide,
-                   [&name](std::size_t k) { return name[k]; });
+        if (units > 0)
+            writeUnits(const_cast<std::uint8_t*>(nameData(offset)), units, wide,
+                       [&name](std::size_t k) { return name[k]; });
         e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
+        markWide(i, wide, e.packed);
         return;
     }
     std::vector<std::uint8_t> buf(units * 2);
     writeUnits(buf.data(), units, true, [&name](std::size_t k) { return name[k]; });
     storeName(e, i, buf.data(), units, wide, true);
-    if (units > 0 && i + 1 != count_) inOrder_ = false;
+    if (i + 1 != count_) inOrder_ = false;
 }
 
 void Tfileinfos1::resize(std::size_t n) {
@@ -267,7 +271,8 @@ void Tfileinfos1::resize(std::size_t n) {
     }
     if (n < count_) {
         count_ = n;
-        while (!wide_.empty() && wide_.back() >= n) wide_.pop_back();
+        while (!wide_.empty() && wide_.back().index >= n) wide_.pop_back();
+        checkpoints_.resize((n + kCheckpointEvery - 1) / kCheckpointEvery);
         std::size_t chunksNeeded = (n + kEntryChunk - 1) >> kEntryChunkBits;
         entryChunks_.resize(chunksNeeded);
         return;
@@ -284,6 +289,8 @@ void Tfileinfos1::clear() {
     nameChunks_.shrink_to_fit();
     wide_.clear();
     wide_.shrink_to_fit();
+    checkpoints_.clear();
+    checkpoints_.shrink_to_fit();
     count_ = 0;
     nameUsed_ = 0;
     inOrder_ = true;
@@ -293,5 +300,6 @@ std::size_t Tfileinfos1::memoryBytes() const {
     return sizeof(*this) + entryChunks_.capacity() * sizeof(entryChunks_[0]) +
            entryChunks_.size() * kEntryChunk * sizeof(Entry) +
            nameChunks_.capacity() * sizeof(nameChunks_[0]) +
-           nameChunks_.size() * (kNameChunk + kNamePad) + wide_.capacity() * sizeof(std::uint32_t);
+           nameChunks_.size() * (kNameChunk + kNamePad) + wide_.capacity() * sizeof(WideName) +
+           checkpoints_.capacity() * sizeof(std::uint64_t);
 }

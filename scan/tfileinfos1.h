@@ -67,7 +67,13 @@ class Tfileinfos1 {
 
     // Element i (0 <= i < size()) as a value of its own.
     TFileInfo1 operator[](std::size_t i) const;
-    NameView name(std::size_t i) const;
+    NameView name(std::size_t i) const {
+        const Entry& e = entry(i);
+        const std::uint32_t units = std::uint32_t((e.packed >> 48) & 0x7FFF);
+        const bool wide = (e.packed >> 63) != 0;
+        if (units == 0) return NameView(nullptr, 0, wide);
+        return NameView(nameData(e.packed & kOffsetMask), units, wide);
+    }
     std::uint64_t fileReferenceNumber(std::size_t i) const { return entry(i).frn; }
     std::uint64_t parentFileReferenceNumber(std::size_t i) const { return entry(i).parent; }
 
@@ -109,8 +115,23 @@ class Tfileinfos1 {
     // The store offset of element i's name, and one past its end.
     std::uint64_t nameBegin(std::size_t i) const { return entry(i).packed & kOffsetMask; }
     std::uint64_t nameEnd(std::size_t i) const;
-    // Ascending indices of the elements whose names are stored wide.
-    const std::vector<std::uint32_t>& wideIndices() const { return wide_; }
+    // The elements whose names are stored wide, in ascending order, with where their names are,
+    // so that a search can test them without touching the element records.
+    struct WideName {
+        std::uint64_t packed; // as the element's record has it
+        std::uint32_t index;
+    };
+    const std::vector<WideName>& wideNames() const { return wide_; }
+    std::uint64_t nameBegin(const WideName& w) const { return w.packed & kOffsetMask; }
+    NameView name(const WideName& w) const {
+        return NameView(nameData(w.packed & kOffsetMask), std::uint32_t((w.packed >> 48) & 0x7FFF),
+                        true);
+    }
+    // checkpoint(k) <= nameBegin(k * kCheckpointEvery), and every earlier element's name ends at
+    // or before it: a coarse map from store offsets to elements, dense enough to stay in cache.
+    const std::vector<std::uint64_t>& checkpoints() const { return checkpoints_; }
+    // Their indices alone.
+    std::vector<std::uint32_t> wideIndices() const;
 
   private:
     struct Entry {
@@ -127,6 +148,10 @@ class Tfileinfos1 {
     static constexpr unsigned kNameChunkBits = 20;
     static constexpr std::size_t kNameChunk = std::size_t(1) << kNameChunkBits;
     static constexpr std::size_t kNamePad = 64;
+  public:
+    static constexpr std::size_t kCheckpointEvery = 32;
+
+  private:
 
     const Entry& entry(std::size_t i) const {
         return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)];
@@ -136,6 +161,7 @@ class Tfileinfos1 {
     Entry& newEntry() {
         if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == entryChunks_.size())
             addEntryChunk();
+        if ((count_ & (kCheckpointEvery - 1)) == 0) checkpoints_.push_back(emptyNameOffset());
         return entry(count_++);
     }
     void addEntryChunk();
@@ -159,13 +185,16 @@ class Tfileinfos1 {
     }
     void storeName(Entry& e, std::size_t index, const std::uint8_t* bytes, std::size_t units,
                    bool wide, bool bytesAreUtf16);
-    void markWide(std::size_t index, bool wide);
+    void markWide(std::size_t index, bool wide, std::uint64_t packed);
     void copyFrom(const Tfileinfos1& other);
 
     std::vector<std::unique_ptr<Entry[]>> entryChunks_;
     std::vector<std::unique_ptr<std::uint8_t[]>> nameChunks_;
     std::size_t count_ = 0;
     std::size_t nameUsed_ = 0; // bytes used in the last name chunk
-    std::vector<std::uint32_t> wide_;
+    std::vector<WideName> wide_;
+    // For element k * kCheckpointEvery, where the store ended when it was appended: a lower bound
+    // of its name's offset that lies past every earlier element's name.
+    std::vector<std::uint64_t> checkpoints_;
     bool inOrder_ = true;
 };

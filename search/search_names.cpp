@@ -37,7 +37,7 @@ namespace {
 // are all below 256 can be looked for across the whole store at memory speed, filtering on its
 // first and last bytes sixteen positions at a time. Each hit is mapped back to its element, and
 // counts only when it lies wholly inside that element's name. Names stored wide are few; they are
-// tested one by one and merged in, so that matches still come out in element order.
+// tested one by one as the walk passes them, so that matches still come out in element order.
 class StoreSearch {
   public:
     StoreSearch(const Tfileinfos1& list, std::u16string_view text) : list_(list), text_(text) {
@@ -54,21 +54,22 @@ class StoreSearch {
                 if (NameContains(list_.name(i), text_)) emit(i);
             return;
         }
-        const auto& wide = list_.wideIndices();
-        std::size_t nextWide = 0;
-        // Tests and emits the wide names that come before element `upTo`.
-        auto flushWide = [&](std::size_t upTo) {
-            for (; nextWide < wide.size() && wide[nextWide] < upTo; ++nextWide)
-                if (NameContains(list_.name(wide[nextWide]), text_)) emit(wide[nextWide]);
+        const auto& wide = list_.wideNames();
+        // Tests and emits the wide names that lie before store offset `before`. Called as the
+        // walk passes them, while their bytes are still in the cache.
+        auto flushWide = [&](std::uint64_t before) {
+            for (; nextWide_ < wide.size() && list_.nameBegin(wide[nextWide_]) < before; ++nextWide_)
+                if (NameContains(list_.name(wide[nextWide_]), text_)) emit(wide[nextWide_].index);
+            wideLimit_ = nextWide_ < wide.size() ? list_.nameBegin(wide[nextWide_]) : kNoLimit;
         };
+        wideLimit_ = wide.empty() ? kNoLimit : list_.nameBegin(wide[0]);
         if (narrow_) {
             for (std::size_t c = 0; c < list_.chunkCount(); ++c)
-                searchChunk(list_.chunk(c), [&](std::size_t i) {
-                    flushWide(i);
-                    emit(i);
-                });
+                searchChunk(
+                    list_.chunk(c), [&](std::size_t i) { flushWide(list_.nameBegin(i)); emit(i); },
+                    flushWide);
         }
-        flushWide(list_.size());
+        flushWide(kNoLimit);
     }
 
   private:
@@ -79,21 +80,31 @@ class StoreSearch {
         if (cursor_ + 1 < n && list_.nameBegin(cursor_ + 1) <= at &&
             (cursor_ + 2 >= n || list_.nameBegin(cursor_ + 2) > at))
             return ++cursor_;
-        std::size_t lo = cursor_, step = 1, hi = cursor_ + 1;
-        while (hi < n && list_.nameBegin(hi) <= at) {
+        // Otherwise find the block of elements by the checkpoints (few cache lines), then the
+        // element within the block.
+        const auto& cp = list_.checkpoints();
+        const std::size_t every = Tfileinfos1::kCheckpointEvery;
+        std::size_t lo = cursor_ / every, hi = lo + 1, step = 1;
+        while (hi < cp.size() && cp[hi] <= at) {
             lo = hi;
             hi = lo + step;
             step *= 2;
         }
-        if (hi > n) hi = n;
-        // Invariant: begin(lo) <= at, and begin(hi) > at or hi == n.
-        while (hi - lo > 1) {
+        if (hi > cp.size()) hi = cp.size();
+        while (hi - lo > 1) { // cp[lo] <= at, and cp[hi] > at or hi == size
             std::size_t mid = lo + (hi - lo) / 2;
-            if (list_.nameBegin(mid) <= at) lo = mid;
+            if (cp[mid] <= at) lo = mid;
             else hi = mid;
         }
-        cursor_ = lo;
-        return lo;
+        std::size_t first = std::max(lo * every, cursor_);
+        if (list_.nameBegin(first) > at) return cursor_ = (first == 0 ? 0 : first - 1); // a gap
+        std::size_t last = std::min(lo * every + every, n); // one past the block
+        while (last - first > 1) {
+            std::size_t mid = first + (last - first) / 2;
+            if (list_.nameBegin(mid) <= at) first = mid;
+            else last = mid;
+        }
+        return cursor_ = first;
     }
 
     // Looks at a position where the first and last bytes agree; returns where to go on.
@@ -110,7 +121,8 @@ class StoreSearch {
         return std::size_t(end - ch.base);
     }
 
-    template <typename Hit> void searchChunk(const Tfileinfos1::Chunk& ch, Hit&& hit) {
+    template <typename Hit, typename Passed>
+    void searchChunk(const Tfileinfos1::Chunk& ch, Hit&& hit, Passed&& passed) {
         const std::size_t m = needle_.size();
         const std::uint8_t* d = ch.data;
         const __m128i first = _mm_set1_epi8(char(needle_[0]));
@@ -121,6 +133,7 @@ class StoreSearch {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q + m - 1));
             unsigned mask = unsigned(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            if (ch.base + q > wideLimit_) passed(ch.base + q);
             std::size_t next = q + 16;
             // Every candidate of the block, unless a hit moves past the block.
             while (mask != 0) {
@@ -145,6 +158,9 @@ class StoreSearch {
     std::vector<std::uint8_t> needle_;
     bool narrow_ = true;
     std::size_t cursor_ = 0;
+    static constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
+    std::size_t nextWide_ = 0;           // the first wide name not yet tested
+    std::uint64_t wideLimit_ = kNoLimit; // where it begins
 };
 
 void SearchList(std::u16string_view text, const Tfileinfos1& list, Tfileinfos1& results,

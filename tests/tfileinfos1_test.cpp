@@ -73,6 +73,19 @@ TEST(Tfileinfos1, SetReplacesNameOfEveryWidthInPlaceOrElsewhere) {
     EXPECT_TRUE(list.wideIndices().empty());
 }
 
+TEST(Tfileinfos1, NamesThatFitKeepTheStoreInElementOrder) {
+    Tfileinfos1 list;
+    for (auto n : {u"alpha", u"文件", u"gamma", u"delta"}) list.append(n, 1, 2);
+    list.set(1, {u"", 3, 3});   // emptied in place
+    list.set(2, {u"gam", 4, 4}); // shorter
+    EXPECT_TRUE(list.namesInOrder());
+    EXPECT_TRUE(list.wideIndices().empty());
+    for (std::size_t i = 1; i < list.size(); ++i) EXPECT_LE(list.nameEnd(i - 1), list.nameBegin(i));
+    list.set(0, {u"a longer name than before", 5, 5}); // must move to the end of the store
+    EXPECT_FALSE(list.namesInOrder());
+    EXPECT_EQ(list[0].strFileName, u"a longer name than before");
+}
+
 TEST(Tfileinfos1, CopyAndMoveAreDeep) {
     Tfileinfos1 a;
     a.push_back({u"one", 1, 0});
