@@ -28,6 +28,10 @@ bool singleByte(std::uint32_t codePage) {
 // One converter per direction and code page, opened on first use and kept for the run.
 class Converters {
   public:
+    ~Converters() {
+        for (auto& [key, cd] : open_)
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
     iconv_t get(std::uint32_t codePage, bool toWide) {
         std::lock_guard<std::mutex> guard(lock_);
         auto key = std::make_pair(codePage, toWide);
