@@ -81,7 +81,7 @@ Tfileinfos1 Numbered(const std::u16string& prefix, std::size_t count, std::uint6
 
 platform::FileFault Fault(platform::FileStep step, std::uint32_t code, std::uint32_t skip = 0,
                           std::u16string pathPart = u"", std::uint32_t shortBytes = 0) {
-    return platform::FileFault{step, code, skip, std::move(pathPart), shortBytes};
+    return platform::FileFault{step, code, skip, std::move(pathPart), shortBytes, {}};
 }
 
 void ExpectSameList(const Tfileinfos1& actual, const Tfileinfos1& expected) {
@@ -638,7 +638,9 @@ TEST_F(IndexFilesTest, LongExecutableFolderWorks) {
     ASSERT_TRUE(loaddt());
     ExpectSameList(FileList, files);
     ExpectSameList(DirList, dirs);
-    EXPECT_EQ(FolderEntries(LongHostPath(deep)), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    // Through the file layer: the host's own functions may not list a folder this deep.
+    EXPECT_TRUE(IndexFileExists(windows + u"Cf.db"));
+    EXPECT_TRUE(IndexFileExists(windows + u"Cp.db"));
 }
 
 // --- the corpus of the independent generator -----------------------------------------------------
@@ -682,7 +684,9 @@ TEST_P(CorpusTest, LoadAndSaveReproduceTheGeneratorsFiles) {
                 << name << " record " << at / 72;
             ++cutCharacters;
         }
-        if (codePage == 1252) EXPECT_EQ(cutCharacters, 0u);
+        if (codePage == 1252) {
+            EXPECT_EQ(cutCharacters, 0u);
+        }
         Tfileinfos1 again;
         LoadIndexFile(copy, again, codePage);
         ExpectSameList(again, list);
