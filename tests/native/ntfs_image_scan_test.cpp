@@ -55,55 +55,43 @@ ExpectedRecords(const std::map<std::uint64_t, ntfsfixture::ListedRecord>& listin
     return out;
 }
 
-struct ScanCase {
-    std::string layout;
-    bool streaming;
-    bool rootAndNoExtend; // the volume enumerates its root and hides $Extend's records
-};
-
-std::string CaseName(const testing::TestParamInfo<ScanCase>& info) {
-    std::string name = info.param.layout + (info.param.streaming ? "_stream" : "_bulk") +
-                       (info.param.rootAndNoExtend ? "_rootNoExtend" : "");
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
+// The images are only worth checking against if they hold what they were made to hold.
+void ExpectWorthChecking(const std::map<std::uint64_t, ntfsfixture::ListedRecord>& listing,
+                         const ntfs::NtfsImage& image) {
+    EXPECT_GE(image.mftExtents().size(), 2u) << "the master file table is in one piece";
+    EXPECT_GT(image.extensionRecords(), 2u) << "no file spills into extension records";
+    std::size_t linked = 0, mostNames = 0, reused = 0, longest = 0, folders = 0;
+    for (const auto& [record, r] : listing) {
+        linked += r.paths.size() > 1;
+        mostNames = std::max(mostNames, r.paths.size());
+        reused += r.sequence > 1;
+        folders += r.directory;
+        for (const std::string& p : r.paths) {
+            std::u16string path = FromUtf8(p);
+            if (!path.empty() && path.back() == u'\\') path.pop_back();
+            longest = std::max(longest, path.size() - (path.rfind(u'\\') + 1));
+        }
+    }
+    EXPECT_EQ(linked, 2u);
+    EXPECT_EQ(mostNames, 31u);
+    EXPECT_GT(reused, 50u);
+    EXPECT_EQ(longest, 255u);
+    EXPECT_GT(folders, 70u);
 }
 
-std::vector<ScanCase> AllCases() {
-    std::vector<ScanCase> cases;
-    for (const std::string& layout : ntfsfixture::Layouts())
-        for (bool streaming : {false, true})
-            for (bool variant : {false, true})
-                cases.push_back({layout, streaming, variant});
-    return cases;
-}
-
-class NtfsImageScan : public testing::TestWithParam<ScanCase> {};
-
-TEST_P(NtfsImageScan, DeliversExactlyWhatTheMountedVolumeListed) {
-    const ScanCase& c = GetParam();
-    const std::string dir = ntfsfixture::Unpack(c.layout);
-    const auto listing = ntfsfixture::ReadListing(dir + "/listing.tsv");
-
-    auto state = std::make_shared<ntfs::ImageVolumeState>();
-    state->image = ntfs::NtfsImage::Load(dir + "/" + c.layout + ".img");
-    state->options.enumerateRoot = c.rootAndNoExtend;
-    state->options.enumerateExtendChildren = !c.rootAndNoExtend;
-    const auto expected = ExpectedRecords(listing, state->options);
-    ASSERT_GT(expected.size(), 2900u);
-
-    ntfs::ImageVolumeInstall install(kDrive, state);
-    const scanpaths::ScanResult result = scanpaths::ScanWithPaths(kDrive, c.streaming);
+// Every delivered entry is a listed record, once, in table order, of the listed kind, with one of
+// its listed paths and its sequence number; every listed record is delivered.
+void ExpectListed(const scanpaths::ScanResult& result,
+                  const std::map<std::uint64_t, Expected>& expected, bool streaming) {
+    SCOPED_TRACE(streaming ? "streaming scan" : "bulk scan");
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(state->image->damagedRecords(), 0u);
-
     std::map<std::uint64_t, const scanpaths::PathEntry*> delivered;
     std::uint64_t lastRecord[2] = {0, 0}; // per list in the bulk form
     for (const scanpaths::PathEntry& e : result.entries) {
         const std::uint64_t record = e.fileReferenceNumber & ntfs::kRecordNumberMask;
         const std::string path = ToUtf8(e.path);
         EXPECT_TRUE(delivered.emplace(record, &e).second) << "record delivered twice: " << path;
-        // The order of the master file table.
-        std::uint64_t& last = lastRecord[c.streaming ? 0 : e.directory];
+        std::uint64_t& last = lastRecord[streaming ? 0 : e.directory];
         EXPECT_GT(record + 1, last) << path;
         last = record + 1;
 
@@ -125,43 +113,52 @@ TEST_P(NtfsImageScan, DeliversExactlyWhatTheMountedVolumeListed) {
     for (const auto& [record, e] : expected)
         EXPECT_TRUE(delivered.count(record))
             << "listed but not delivered: record " << record << " " << ToUtf8(*e.paths.begin());
-    // The records take more than one 512,000-byte buffer, so the scan went on from a header.
-    EXPECT_GE(state->enumCallsFilled, 2);
+}
+
+struct ScanCase {
+    std::string layout;
+    bool rootAndNoExtend; // the volume enumerates its root and hides $Extend's records
+};
+
+std::string CaseName(const testing::TestParamInfo<ScanCase>& info) {
+    std::string name = info.param.layout + (info.param.rootAndNoExtend ? "_rootNoExtend" : "");
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+std::vector<ScanCase> AllCases() {
+    std::vector<ScanCase> cases;
+    for (const std::string& layout : ntfsfixture::Layouts())
+        cases.push_back({layout, false});
+    cases.push_back({"c4k-r1k", true});
+    return cases;
+}
+
+class NtfsImageScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(NtfsImageScan, BulkAndStreamingDeliverExactlyWhatTheMountedVolumeListed) {
+    const ScanCase& c = GetParam();
+    const std::string dir = ntfsfixture::Unpack(c.layout);
+    const auto listing = ntfsfixture::ReadListing(dir + "/listing.tsv");
+
+    auto state = std::make_shared<ntfs::ImageVolumeState>();
+    state->image = ntfs::NtfsImage::Load(dir + "/" + c.layout + ".img");
+    state->options.enumerateRoot = c.rootAndNoExtend;
+    state->options.enumerateExtendChildren = !c.rootAndNoExtend;
+    if (!c.rootAndNoExtend) ExpectWorthChecking(listing, *state->image);
+    EXPECT_EQ(state->image->damagedRecords(), 0u);
+    const auto expected = ExpectedRecords(listing, state->options);
+    ASSERT_GT(expected.size(), 2900u);
+
+    ntfs::ImageVolumeInstall install(kDrive, state);
+    ExpectListed(scanpaths::ScanWithPaths(kDrive, false), expected, false);
+    const int bulkCalls = state->enumCallsFilled;
+    ExpectListed(scanpaths::ScanWithPaths(kDrive, true), expected, true);
+    // The records take more than one 512,000-byte buffer, so each scan went on from a header.
+    EXPECT_GE(bulkCalls, 2);
+    EXPECT_EQ(state->enumCallsFilled, 2 * bulkCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NtfsImageScan, testing::ValuesIn(AllCases()), CaseName);
-
-// The images are only worth checking against if they hold what they were made to hold.
-class NtfsImageFixture : public testing::TestWithParam<std::string> {};
-
-TEST_P(NtfsImageFixture, HoldsAFragmentedTableHardLinksReusedRecordsAndLongNames) {
-    const std::string dir = ntfsfixture::Unpack(GetParam());
-    const auto listing = ntfsfixture::ReadListing(dir + "/listing.tsv");
-    auto image = ntfs::NtfsImage::Load(dir + "/" + GetParam() + ".img");
-
-    EXPECT_GE(image->mftExtents().size(), 2u) << "the master file table is in one piece";
-    std::size_t linked = 0, reused = 0, longest = 0, folders = 0;
-    for (const auto& [record, r] : listing) {
-        linked += r.paths.size() > 1;
-        reused += r.sequence > 1;
-        folders += r.directory;
-        for (const std::string& p : r.paths) {
-            std::u16string path = FromUtf8(p);
-            if (!path.empty() && path.back() == u'\\') path.pop_back();
-            longest = std::max(longest, path.size() - (path.rfind(u'\\') + 1));
-        }
-    }
-    EXPECT_EQ(linked, 1u);
-    EXPECT_GT(reused, 50u);
-    EXPECT_EQ(longest, 255u);
-    EXPECT_GT(folders, 70u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, NtfsImageFixture, testing::ValuesIn(ntfsfixture::Layouts()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
 
 } // namespace

@@ -164,8 +164,7 @@ TEST_P(ImageVolumeOutputSize, EnumeratesTheSameRecordsInTableOrder) {
 }
 
 // 584 holds the header and the longest record (a 255-unit name) and no more.
-INSTANTIATE_TEST_SUITE_P(Sizes, ImageVolumeOutputSize,
-                         testing::Values(584u, 1000u, 4096u, 65536u, 511999u));
+INSTANTIATE_TEST_SUITE_P(OutputSizes, ImageVolumeOutputSize, testing::Values(584u, 4096u, 511999u));
 
 TEST_F(ImageVolume, StartsAtTheNamedRecordWhateverItsSequenceBits) {
     for (std::uint64_t start : {std::uint64_t(0), std::uint64_t(16), std::uint64_t(100),

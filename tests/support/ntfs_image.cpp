@@ -115,6 +115,7 @@ std::shared_ptr<const NtfsImage> NtfsImage::Load(const std::string& path) {
         e.sequence = rec->header.sequence;
         e.names = std::move(names);
     }
+    image->extensions_ = spills.size();
     for (Spill& s : spills) {
         if (s.base >= count || !image->entries_[s.base].inUse) continue;
         auto& names = image->entries_[s.base].names;

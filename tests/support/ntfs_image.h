@@ -49,6 +49,8 @@ class NtfsImage {
     const MftEntry& entry(std::uint64_t record) const { return entries_[record]; }
     // Records whose bytes failed their fix-ups or did not parse (not counted as in use).
     std::uint64_t damagedRecords() const { return damaged_; }
+    // Records in use that only carry attributes of another (base) record.
+    std::uint64_t extensionRecords() const { return extensions_; }
 
   private:
     BootSector boot_;
@@ -56,6 +58,7 @@ class NtfsImage {
     std::vector<Extent> mftExtents_;
     std::vector<MftEntry> entries_;
     std::uint64_t damaged_ = 0;
+    std::uint64_t extensions_ = 0;
 };
 
 // The name a record is known by: its first long (POSIX or Win32) name, never the short DOS one
