@@ -8,7 +8,24 @@ results = json.load(open(sys.argv[1]))["benchmarks"]
 grep = json.load(open(sys.argv[2]))
 manifest = json.load(open(sys.argv[3]))
 entries = manifest["files"] + manifest["folders"]
-by_name = {b["name"]: b for b in results if b.get("run_type") == "iteration"}
+import re
+
+
+def plain_name(name):
+    # Drops the run options Google Benchmark appends (/min_time:1.000, /iterations:3).
+    return re.sub(r"/(min_time|iterations|repeats):[^/]*", "", name)
+
+
+def scaled(b):
+    # Rate counters inverted into time per item come out in seconds: show nanoseconds.
+    b = dict(b)
+    for k, v in list(b.items()):
+        if k.startswith("ns_") and isinstance(v, float):
+            b[k] = v * 1e9
+    return b
+
+
+by_name = {plain_name(b["name"]): scaled(b) for b in results if b.get("run_type") == "iteration"}
 QUERIES = ["report", "TXT", "zzzq", "a", ".dll", "文件"]
 
 
@@ -71,4 +88,4 @@ if others:
         counters = {k: v for k, v in b.items()
                     if k.startswith(("ns_", "bytes_", "ms_", "us_")) or k.endswith(("_per_record", "_ratio"))}
         extra = "  ".join(f"{k}={v:.2f}" for k, v in counters.items())
-        print(f"  {b['name']:<44} {b['real_time']:10.2f} {b['time_unit']}  {extra} {b.get('label', '')}")
+        print(f"  {plain_name(b['name']):<44} {b['real_time']:10.2f} {b['time_unit']}  {extra} {b.get('label', '')}")

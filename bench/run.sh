@@ -43,16 +43,21 @@ QLXQ_CORPUS="$CORPUS" "$ROOT/build/bench/bench/qlxq_bench" --benchmark_filter="$
 # grep over the bare names, in the page cache, output to a pipe (grep stops early on /dev/null).
 GREP_JSON="$ROOT/build/bench/grep.json"
 python3 - "$CORPUS/names-only.txt" "$GREP_JSON" <<'PY'
-import json, subprocess, sys, time
+import json, resource, subprocess, sys
 names, out = sys.argv[1], sys.argv[2]
 open(names, 'rb').read()  # into the page cache
 res = {}
+# CPU time (user + system) of grep, as the benchmarks report CPU time: wall time on a shared,
+# loaded machine would flatter the comparison.
+def cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
 for q in ["report", "TXT", "zzzq", "a", ".dll", "文件"]:
     best = None
     for _ in range(3):
-        t = time.perf_counter()
+        t = cpu()
         p = subprocess.run(["grep", "-F", "-c", "--", q, names], stdout=subprocess.PIPE)
-        dt = time.perf_counter() - t
+        dt = cpu() - t
         best = dt if best is None else min(best, dt)
     res[q] = {"seconds": best, "count": int(p.stdout or b"0")}
 json.dump(res, open(out, "w"))
