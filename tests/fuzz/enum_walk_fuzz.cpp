@@ -1,0 +1,69 @@
+// The enumeration buffer walk on arbitrary bytes and reported counts, directly (the buffer is
+// exactly the reported bytes, so any read past them is caught) and through the scan, with the
+// simulated volume replaying the bytes as a stream of buffers.
+//
+// Input: u8 number of buffers (1 to 4); per buffer a u16 reported count; then the bytes, shared
+// out among the buffers in order.
+#include "fuzz_support.h"
+
+#include "platform/sim/sim_volume.h"
+#include "scan/enum_buffer_walk.h"
+#include "scan/uMFTSearchFile.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Walks `bytes` as a buffer that reported all of them; returns the records delivered after
+// checking that each lies within them.
+std::size_t WalkChecked(const std::vector<std::uint8_t>& bytes) {
+    // Exactly the reported bytes on the heap: a read past them is a sanitizer report.
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bytes.size()]);
+    if (!bytes.empty()) std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    const std::uint8_t* begin = buffer.get();
+    const std::uint8_t* end = begin + bytes.size();
+    const std::uint8_t* previous = begin;
+    std::size_t seen = 0;
+    const std::size_t delivered =
+        scan::WalkEnumBuffer(begin, bytes.size(), [&](const scan::UsnEntry& e) {
+            ++seen;
+            fuzz::Check(e.name >= begin + scan::kEnumHeaderSize && e.name <= end,
+                        "name starts inside the buffer");
+            fuzz::Check(e.nameUnits * 2 <= std::size_t(end - e.name), "name ends inside the buffer");
+            fuzz::Check(e.name >= previous, "records in buffer order");
+            previous = e.name;
+            // Touch every byte of the name, as the scan does when it copies it.
+            volatile std::uint8_t sink = 0;
+            for (std::size_t i = 0; i < e.nameUnits * 2; ++i) sink = sink ^ e.name[i];
+        });
+    fuzz::Check(delivered == seen, "the count is the records delivered");
+    fuzz::Check(delivered == 0 || bytes.size() >= scan::kEnumHeaderSize + scan::kUsnRecordFixedSize * delivered,
+                "every record takes at least its fixed part");
+    return delivered;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    const std::size_t buffers = 1 + in.byte() % 4;
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 0; i < buffers; ++i) counts.push_back(in.u16());
+    auto state = std::make_shared<sim::SimVolumeState>();
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < buffers; ++i) {
+        std::vector<std::uint8_t> bytes = in.bytes(counts[i]);
+        expected += WalkChecked(bytes);
+        state->buffers.push_back(std::move(bytes));
+    }
+
+    sim::SimVolumeInstall install(u'Q', state);
+    Tfileinfos1 files, dirs;
+    files.append(u"left over", 1, 2); // the scan empties both lists first
+    const bool reached = MFTEnumFiles(u'Q', files, dirs);
+    fuzz::Check(reached, "the enumeration is reached");
+    fuzz::Check(files.size() + dirs.size() == expected, "the scan keeps every record the walk gives");
+    fuzz::Check(state->opened == state->closed, "the volume is closed");
+    return 0;
+}
