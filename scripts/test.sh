@@ -30,4 +30,7 @@ echo "== window tests: the program's window under Wine on a virtual display (96 
 ctest --test-dir "$ROOT/build/win" --output-on-failure -R '^window_tests'
 echo "   screenshots after a search: $ROOT/build/win/screenshots/window-96dpi.png, window-144dpi.png"
 
+echo "== fuzz targets, ${QLXQ_FUZZ_SECONDS:-60} s each (a finding's input stays in build/fuzz/)"
+"$ROOT/scripts/fuzz.sh" "${QLXQ_FUZZ_SECONDS:-60}"
+
 echo "== all tests passed"
