@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -239,6 +241,47 @@ TEST_F(ImageVolume, ReportsTheAttributesAndLongNamesNtfs3gShowed) {
     EXPECT_EQ(checked, byRecord.size());
     EXPECT_GE(hidden, 3u);
     EXPECT_GE(system, 3u);
+}
+
+// A record torn in the middle of a write fails its fix-ups: it is left out, and every other record
+// still comes.
+TEST_F(ImageVolume, LeavesOutARecordThatFailsItsFixups) {
+    const auto listing = ntfsfixture::ReadListing(dir_ + "/listing.tsv");
+    std::uint64_t torn = 0;
+    for (const auto& [record, listed] : listing)
+        if (listed.paths.front() == "readme.txt") torn = record;
+    ASSERT_NE(torn, 0u);
+
+    // Where the record lies in the image: through the table's runs.
+    const auto& boot = image_->boot();
+    const std::uint64_t inTable = torn * boot.fileRecordSize;
+    std::uint64_t at = 0;
+    for (const ntfs::Extent& e : image_->mftExtents())
+        if (inTable >= e.vcn * boot.bytesPerCluster &&
+            inTable < (e.vcn + e.length) * boot.bytesPerCluster)
+            at = e.lcn * boot.bytesPerCluster + (inTable - e.vcn * boot.bytesPerCluster);
+    ASSERT_NE(at, 0u);
+
+    const std::string copy = dir_ + "/torn.img";
+    std::filesystem::copy_file(dir_ + "/c4k-r1k.img", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(std::streamoff(at + 511));
+        char c = 0;
+        f.read(&c, 1);
+        c ^= 0x40;
+        f.seekp(std::streamoff(at + 511));
+        f.write(&c, 1);
+    }
+    auto damaged = ntfs::NtfsImage::Load(copy);
+    std::filesystem::remove(copy);
+    EXPECT_EQ(image_->damagedRecords(), 0u);
+    EXPECT_EQ(damaged->damagedRecords(), 1u);
+    EXPECT_FALSE(damaged->entry(torn).inUse);
+    for (std::uint64_t r = 0; r < image_->recordCount(); ++r)
+        if (r != torn)
+            EXPECT_EQ(ntfs::Enumerated(*damaged, r, {}), ntfs::Enumerated(*image_, r, {}));
 }
 
 } // namespace
