@@ -181,3 +181,81 @@ TEST(BuildFolderPath, ListIsNotChanged) {
 }
 
 } // namespace
+
+namespace {
+
+// The walk as the passes describe it, with a plain bound, to hold the real one against.
+std::vector<std::size_t> LiteralWalk(const Tfileinfos1& dirs, std::uint64_t start,
+                                     std::size_t& passes) {
+    std::vector<std::size_t> chain;
+    std::uint64_t current = start;
+    passes = 0;
+    bool found = true;
+    while (found && chain.size() <= dirs.size()) {
+        found = false;
+        ++passes;
+        for (std::size_t i = 0; i < dirs.size() && chain.size() <= dirs.size(); ++i) {
+            if (dirs.fileReferenceNumber(i) != current) continue;
+            chain.push_back(i);
+            current = dirs.parentFileReferenceNumber(i);
+            found = true;
+        }
+    }
+    return chain;
+}
+
+// Random lists over few numbers: duplicates, loops of every length, broken chains, and chains long
+// enough that the walk leaves plain passes for its index.
+TEST(BuildFolderPath, SameWalkAsThePlainPassesOnRandomLists) {
+    std::uint64_t seed = 12345;
+    auto random = [&seed](std::uint64_t bound) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % bound;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t size = random(round < 300 ? 12 : 400);
+        const std::uint64_t numbers = 1 + random(size + 3);
+        Tfileinfos1 dirs;
+        for (std::size_t i = 0; i < size; ++i)
+            dirs.append(u"n" + std::u16string(1, char16_t(u'a' + i % 26)), random(numbers),
+                        random(numbers));
+        const std::uint64_t start = random(numbers + 1);
+        std::size_t passes = 0;
+        const std::vector<std::size_t> literal = LiteralWalk(dirs, start, passes);
+        const FolderChain chain = WalkFolderChain(dirs, start);
+        // Cut where the literal walk first meets an element again: the rest only repeats.
+        std::vector<std::size_t> expected;
+        std::vector<bool> seen(size);
+        bool looped = false;
+        for (std::size_t e : literal) {
+            if (seen[e]) {
+                looped = true;
+                break;
+            }
+            seen[e] = true;
+            expected.push_back(e);
+        }
+        ASSERT_EQ(chain.elements, expected) << "round " << round;
+        ASSERT_EQ(chain.looped, looped) << "round " << round;
+        if (!looped) {
+            ASSERT_EQ(chain.passes, passes) << "round " << round;
+        }
+    }
+}
+
+// A chain of 3000 folders, each listed before its child: one pass per level by plain passes.
+TEST(BuildFolderPath, LongChainInTheWorstOrderIsWholeAndInOrder) {
+    constexpr std::size_t kDepth = 3000;
+    Tfileinfos1 dirs;
+    for (std::size_t i = 0; i < kDepth; ++i)
+        dirs.append(u"L" + std::u16string(1, char16_t(u'a' + i % 26)), 100 + i,
+                    i == 0 ? 5 : 99 + i);
+    const FolderChain chain = WalkFolderChain(dirs, 100 + kDepth - 1);
+    EXPECT_FALSE(chain.looped);
+    EXPECT_EQ(chain.passes, kDepth + 1);
+    const std::u16string path = BuildFolderPath(u'C', dirs, 100 + kDepth - 1);
+    ASSERT_EQ(path.size(), 3 + 3 * kDepth);
+    EXPECT_EQ(path.substr(0, 9), u"C:\\La\\Lb\\");
+}
+
+} // namespace
