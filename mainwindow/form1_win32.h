@@ -6,6 +6,7 @@
 // into the system's window procedure. Windows-only header.
 #pragma once
 
+#include "mainwindow/icon_cache.h"
 #include "mainwindow/result_list_win32.h"
 #include "mainwindow/search_view.h"
 #include "mainwindow/win32_handles.h"
@@ -52,6 +53,8 @@ class TForm1 {
     static constexpr UINT N1 = 1001; // "打开文件"
     static constexpr UINT N2 = 1002; // "打开文件夹"
     HWND CheckBox3 = nullptr;
+    // Extension to image index in ImageList1; created by FormCreate.
+    std::unique_ptr<ExtensionIconCache> IconCache;
 
     // The event handlers.
     void FormCreate();
@@ -68,10 +71,14 @@ class TForm1 {
     void savedt();
     // Adds one row at the end of the result list; its caption is the matching ResultList element.
     void addfl(const NameView& flnm);
+    // Gives row `row` the small shell icon of its caption's extension, through IconCache.
+    void SetItemIcon(std::size_t row);
 
     // For tests: the rows as the list view shows them, and how often the popup menu has opened.
     ResultRows& Rows() { return rows_; }
     int PopupMenuOpens() const { return popupOpens_; }
+    // How often the shell has been asked for an extension's icon.
+    int ShellIconRequests() const { return shellIconRequests_; }
     // The DPI the layout was made for.
     UINT Dpi() const { return dpi_; }
     // The tooltip control that shows the hints.
@@ -93,6 +100,7 @@ class TForm1 {
     void Layout(int clientWidth, int clientHeight);
     int Scale(int pixels) const;
     void OpenPopupMenu(POINT screen);
+    void CreateIconCache();
     // A close that arrived while a search was running takes effect once the search has returned.
     void FinishDeferredClose();
     std::u16string SettingsFile() const;
@@ -106,6 +114,7 @@ class TForm1 {
     std::unique_ptr<View> view_;
     ResultRows rows_;
     int popupOpens_ = 0;
+    int shellIconRequests_ = 0;
     bool closeDeferred_ = false;
     bool quitOnDestroy_ = true;
 };

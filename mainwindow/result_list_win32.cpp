@@ -2,7 +2,11 @@
 #include "mainwindow/result_list_win32.h"
 
 #include "mainwindow/form1_win32.h"
+#include "mainwindow/icon_cache.h"
+#include "mainwindow/row_actions.h"
 #include "mainwindow/shared_state.h"
+
+#include <shellapi.h>
 
 #include <algorithm>
 
@@ -25,7 +29,7 @@ void ResultRows::Clear() {
 }
 
 std::size_t ResultRows::Add() {
-    images_.push_back(-1);
+    images_.push_back(kImageNotResolved);
     return images_.size() - 1;
 }
 
@@ -42,7 +46,7 @@ NameView ResultRows::Caption(std::size_t row) const {
     return row < source.size() ? source.name(row) : NameView();
 }
 
-void ResultRows::OnGetDispInfo(NMLVDISPINFOW& info) const {
+void ResultRows::OnGetDispInfo(NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
     if (item.iItem < 0) return;
     const std::size_t row = std::size_t(item.iItem);
@@ -52,17 +56,53 @@ void ResultRows::OnGetDispInfo(NMLVDISPINFOW& info) const {
         for (std::size_t i = 0; i < n; ++i) item.pszText[i] = wchar_t(name[i]);
         item.pszText[n] = L'\0';
     }
-    if (item.mask & LVIF_IMAGE) item.iImage = Image(row);
+    if (item.mask & LVIF_IMAGE) {
+        if (Image(row) == kImageNotResolved) {
+            if (resolve_) resolve_(row);
+            if (Image(row) == kImageNotResolved) SetImage(row, -1);
+        }
+        item.iImage = Image(row);
+    }
 }
 
 // --- TForm1: the rows ----------------------------------------------------------------------------
 
 void TForm1::addfl(const NameView& flnm) {
-    const std::size_t row = rows_.Add();
-    // The icon of the row's extension goes here (SetItemIcon through IconCache): it sets
-    // rows_.SetImage(row, index). Until then every row shows no image.
+    // The row's caption is ResultList's newest element, which is flnm; its icon is looked up
+    // (SetItemIcon) when the list first draws the row.
     (void)flnm;
-    (void)row;
+    rows_.Add();
+}
+
+namespace {
+bool SameExtensionByLocale(std::u16string_view a, std::u16string_view b) {
+    if (a.empty() || b.empty()) return a.empty() && b.empty();
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, reinterpret_cast<const wchar_t*>(a.data()),
+                          int(a.size()), reinterpret_cast<const wchar_t*>(b.data()), int(b.size())) == CSTR_EQUAL;
+}
+} // namespace
+
+void TForm1::CreateIconCache() {
+    IconCache = std::make_unique<ExtensionIconCache>(
+        SameExtensionByLocale, [this](const std::u16string& extension) -> std::optional<int> {
+            ++shellIconRequests_;
+            SHFILEINFOW info;
+            ZeroMemory(&info, sizeof(info));
+            // Only the icon handle counts: the return value says nothing more about it.
+            SHGetFileInfoW(W(extension), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                           SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+            if (!info.hIcon) return std::nullopt;
+            const int index = ImageList_AddIcon(ImageList1.get(), info.hIcon);
+            DestroyIcon(info.hIcon); // the image list keeps a copy of its own
+            return index;
+        });
+    rows_.ResolveIconsWith([this](std::size_t row) { SetItemIcon(row); });
+}
+
+void TForm1::SetItemIcon(std::size_t row) {
+    if (!ImageList1 || !IconCache) return;
+    const std::optional<int> image = IconCache->Lookup(ExtensionOf(rows_.Caption(row)));
+    rows_.SetImage(row, image.value_or(-1));
 }
 
 void TForm1::OpenPopupMenu(POINT screen) {
@@ -72,18 +112,48 @@ void TForm1::OpenPopupMenu(POINT screen) {
 }
 
 // --- TForm1: the row actions ---------------------------------------------------------------------
-// Each begins with the selected row (LVM_GETNEXTITEM, LVNI_SELECTED) and ResultList's element at
-// that position; a row with no element behind it does nothing.
 
-void TForm1::ListView1Click() {}
+namespace {
+// The row actions' view of the window, read at the moment the action runs.
+class ListViewRowActions : public RowActionView {
+  public:
+    explicit ListViewRowActions(TForm1& form) : f_(form) {}
+    long SelectedRow() override {
+        return long(SendMessageW(f_.ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    }
+    std::u16string DriveText() override { return WindowText(f_.ComboBox1); }
+    void SetStatusText(int panel, const std::u16string& text) override {
+        SendMessageW(f_.StatusBar1, SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(W(text)));
+    }
 
-void TForm1::ListView1DblClick() {}
+  private:
+    TForm1& f_;
+};
+} // namespace
 
-void TForm1::N1Click() {}
+void TForm1::ListView1Click() {
+    ListViewRowActions view(*this);
+    ShowSelectedPath(view);
+}
 
-void TForm1::N2Click() {}
+void TForm1::ListView1DblClick() {
+    ListViewRowActions view(*this);
+    OpenSelectedEntry(view);
+}
 
-// The maker's home page, from the banner and from the status bar.
-void TForm1::Image1Click() {}
+void TForm1::N1Click() {
+    ListView1DblClick();
+}
 
-void TForm1::StatusBar1Click() {}
+void TForm1::N2Click() {
+    ListViewRowActions view(*this);
+    OpenSelectedFolder(view);
+}
+
+void TForm1::Image1Click() {
+    OpenMakerHomePage();
+}
+
+void TForm1::StatusBar1Click() {
+    OpenMakerHomePage();
+}

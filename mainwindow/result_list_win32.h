@@ -14,11 +14,17 @@
 #include <commctrl.h>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class ResultRows {
   public:
     void Attach(HWND listView) { list_ = listView; }
+    // Gives row k its image the first time the list asks for it (SetItemIcon): with a million
+    // rows only the ones drawn need an extension looked up.
+    void ResolveIconsWith(std::function<void(std::size_t row)> resolve) { resolve_ = std::move(resolve); }
+    // The image of a row whose icon has not been looked up yet.
+    static constexpr int kImageNotResolved = -2;
 
     // A run is starting: ResultList is about to be emptied, keep showing what it holds.
     void HoldPreviousRows();
@@ -38,11 +44,12 @@ class ResultRows {
     }
 
     // LVN_GETDISPINFOW: fills in the caption and the image of the row asked for.
-    void OnGetDispInfo(NMLVDISPINFOW& info) const;
+    void OnGetDispInfo(NMLVDISPINFOW& info);
 
   private:
     HWND list_ = nullptr;
-    std::vector<int> images_; // per row, -1 for none
+    std::function<void(std::size_t)> resolve_;
+    std::vector<int> images_; // per row, -1 for none, kImageNotResolved until first drawn
     std::size_t shown_ = 0;   // rows the list view has been told about
     Tfileinfos1 previous_;
     bool holding_ = false;

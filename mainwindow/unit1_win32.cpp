@@ -348,6 +348,7 @@ void TForm1::FormCreate() {
     SetChecked(CheckBox1, settings.doNotSave);
 
     // IconCache starts empty with the window; the rows' icons are looked up through it.
+    CreateIconCache();
     IndexedDrive = u'A';
 
     const std::u16string letters =
