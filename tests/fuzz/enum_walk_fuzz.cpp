@@ -52,9 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < buffers; ++i) counts.push_back(in.u16());
     auto state = std::make_shared<sim::SimVolumeState>();
     std::size_t expected = 0;
+    bool scanGoesOn = true; // a buffer without its header names no place to go on from
     for (std::size_t i = 0; i < buffers; ++i) {
         std::vector<std::uint8_t> bytes = in.bytes(counts[i]);
-        expected += WalkChecked(bytes);
+        const std::size_t delivered = WalkChecked(bytes);
+        scanGoesOn = scanGoesOn && bytes.size() >= scan::kEnumHeaderSize;
+        if (scanGoesOn) expected += delivered;
         state->buffers.push_back(std::move(bytes));
     }
 

@@ -61,16 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(platform::ReadIniString(path, section, other, fallback) == before,
                     "another key keeps its value");
     }
-    // Every line of the old file but at most one (the key's own) is still there, in order.
+    // The write replaced one line or added lines at one place: apart from at most one line, the
+    // old file is what the new one starts and ends with.
     const std::vector<std::string> old = Lines(contents);
     const std::vector<std::string> now = Lines(fuzz::ReadFileBytes(file));
-    std::size_t matched = 0, j = 0;
-    for (const std::string& line : old) {
-        const auto at = std::find(now.begin() + std::ptrdiff_t(j), now.end(), line);
-        if (at == now.end()) continue;
-        ++matched;
-        j = std::size_t(at - now.begin()) + 1;
-    }
-    fuzz::Check(matched + 1 >= old.size(), "the other lines are kept");
+    const std::size_t common = std::min(old.size(), now.size());
+    std::size_t head = 0, tail = 0;
+    while (head < common && old[head] == now[head]) ++head;
+    while (tail < common - head && old[old.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+    fuzz::Check(head + tail + 1 >= old.size(), "the other lines are kept");
     return 0;
 }
