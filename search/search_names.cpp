@@ -116,7 +116,8 @@ class StoreSearch {
         const std::uint64_t at = ch.base + q;
         const std::size_t i = elementAt(at);
         const std::uint64_t end = list_.nameEnd(i);
-        if (list_.name(i).wide() || at + m > end) return q + 1;
+        // Before the first element's name the store can hold the bytes of a name it had before.
+        if (list_.name(i).wide() || at < list_.nameBegin(i) || at + m > end) return q + 1;
         hit(i);
         return std::size_t(end - ch.base);
     }

@@ -62,6 +62,14 @@ std::u16string Widen(std::string_view s) {
     return out;
 }
 
+// Paths come in Windows form, as the executable's folder gives them; the host takes "/".
+std::string HostPath(const std::u16string& path) {
+    std::string host = Narrow(path);
+    for (char& c : host)
+        if (c == '\\') c = '/';
+    return host;
+}
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -126,7 +134,7 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 std::u16string ReadIniString(const std::u16string& path, const std::u16string& section,
                              const std::u16string& key, const std::u16string& fallback) {
     bool exists = false;
-    const std::vector<std::string> lines = ReadLines(Narrow(path), exists);
+    const std::vector<std::string> lines = ReadLines(HostPath(path), exists);
     const std::string wantSection = Narrow(section), wantKey = Narrow(key);
     bool inSection = false;
     for (const std::string& line : lines) {
@@ -144,7 +152,7 @@ std::u16string ReadIniString(const std::u16string& path, const std::u16string& s
 
 bool TryWriteIniString(const std::u16string& path, const std::u16string& section,
                        const std::u16string& key, const std::u16string& value) {
-    const std::string file = Narrow(path);
+    const std::string file = HostPath(path);
     bool exists = false;
     std::vector<std::string> lines = ReadLines(file, exists);
     const std::string wantSection = Narrow(section), wantKey = Narrow(key);
@@ -172,6 +180,8 @@ bool TryWriteIniString(const std::u16string& path, const std::u16string& section
     }
     if (!done) {
         if (sectionSeen) {
+            // A last line without its line end would run into the new one.
+            if (insertAt > 0 && lines[insertAt - 1].back() != '\n') lines[insertAt - 1] += "\r\n";
             lines.insert(lines.begin() + std::ptrdiff_t(insertAt), newLine);
         } else {
             if (!lines.empty() && lines.back().back() != '\n') lines.back() += "\r\n";

@@ -63,7 +63,7 @@ class SimVolume : public platform::VolumeDevice {
             if (std::size_t(call) > s_->buffers.size()) return false; // ERROR_HANDLE_EOF
             const auto& b = s_->buffers[call - 1];
             if (b.size() > outSize) return false;
-            std::memcpy(out, b.data(), b.size());
+            if (!b.empty()) std::memcpy(out, b.data(), b.size()); // an empty one has no data()
             returned = std::uint32_t(b.size());
             return true;
         }
