@@ -110,9 +110,12 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
     // The folder file is never replaced by a failed run; the file list only by a save whose own
     // file got through.
     EXPECT_EQ(ReadBytes(folder.host() / "Dp.db"), earlierP);
-    if (c.filesAfter == Which::Earlier) EXPECT_EQ(ReadBytes(folder.host() / "Df.db"), earlierF);
-    if (!c.temporaryMayStay)
+    if (c.filesAfter == Which::Earlier) {
+        EXPECT_EQ(ReadBytes(folder.host() / "Df.db"), earlierF);
+    }
+    if (!c.temporaryMayStay) {
         EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Df.db", "Dp.db"}));
+    }
 
     FileList.clear();
     DirList.clear();
