@@ -75,6 +75,10 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
     EXPECT_EQ(ResultList.name(std::size_t(last)).str(), U(text));
     EXPECT_GE(item.iImage, 0);
 
+    std::printf("million-rows: matches=%zu first_search_s=%.3f second_search_s=%.3f scroll_to_last_s=%.3f\n",
+                matches, searches[0], searches[1], scroll);
+    std::fflush(stdout);
+
     // The same rows, inserted one by one into an ordinary list view of the same size and image
     // list, each with its caption and its image looked up through the window's cache.
     const std::size_t oneByOne = std::min<std::size_t>(matches, std::stoul(Env("QLXQ_BENCH_ONE_BY_ONE", "50000")));
@@ -106,11 +110,9 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
     DestroyWindow(host);
 
     const double extrapolated = inserted * double(matches) / double(oneByOne);
-    std::printf("million-rows: matches=%zu first_search_s=%.3f second_search_s=%.3f scroll_to_last_s=%.3f "
-                "one_by_one_rows=%zu one_by_one_s=%.3f one_by_one_all_rows_extrapolated_s=%.1f "
+    std::printf("million-rows: one_by_one_rows=%zu one_by_one_s=%.3f one_by_one_all_rows_extrapolated_s=%.1f "
                 "ratio_one_by_one_to_second_search=%.0f\n",
-                matches, searches[0], searches[1], scroll, oneByOne, inserted, extrapolated,
-                extrapolated / searches[1]);
+                oneByOne, inserted, extrapolated, extrapolated / searches[1]);
 }
 
 } // namespace
