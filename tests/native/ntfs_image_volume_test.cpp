@@ -279,9 +279,11 @@ TEST_F(ImageVolume, LeavesOutARecordThatFailsItsFixups) {
     EXPECT_EQ(image_->damagedRecords(), 0u);
     EXPECT_EQ(damaged->damagedRecords(), 1u);
     EXPECT_FALSE(damaged->entry(torn).inUse);
-    for (std::uint64_t r = 0; r < image_->recordCount(); ++r)
-        if (r != torn)
+    for (std::uint64_t r = 0; r < image_->recordCount(); ++r) {
+        if (r != torn) {
             EXPECT_EQ(ntfs::Enumerated(*damaged, r, {}), ntfs::Enumerated(*image_, r, {}));
+        }
+    }
 }
 
 } // namespace
