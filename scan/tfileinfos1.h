@@ -113,6 +113,15 @@ class Tfileinfos1 {
     // The store offset of element i's name, and one past its end.
     std::uint64_t nameBegin(std::size_t i) const { return unpackName(entry(i).packed).offset; }
     std::uint64_t nameEnd(std::size_t i) const;
+    // Both, and whether the name is stored wide, from one read of the element's record.
+    struct NameSpan {
+        std::uint64_t begin, end;
+        bool wide;
+    };
+    NameSpan nameSpan(std::size_t i) const {
+        const NameRef r = unpackName(entry(i).packed);
+        return NameSpan{r.offset, r.offset + r.bytes(), r.wide};
+    }
     // The elements whose names are stored wide, in ascending order, with where their names are,
     // so that a search can test them without touching the element records.
     struct WideName {

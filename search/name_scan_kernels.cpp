@@ -16,17 +16,18 @@ namespace search {
 
 namespace {
 
-Candidates NarrowPlain(const std::uint8_t* d, std::size_t q, std::size_t end, std::uint8_t first,
-                       std::uint8_t last, std::size_t length) {
-    const std::size_t back = length - 1;
+Candidates NarrowPlain(const std::uint8_t* d, std::size_t q, std::size_t end, const NarrowProbe& p) {
+    const std::size_t back = p.length - 1;
+    auto at = [&](std::size_t k) {
+        return d[k] == p.first && d[k + p.middleAt] == p.middle && d[k + back] == p.last;
+    };
     while (q < end) {
-        const void* hit = std::memchr(d + q, first, end - q);
+        const void* hit = std::memchr(d + q, p.first, end - q);
         if (!hit) break;
         q = std::size_t(static_cast<const std::uint8_t*>(hit) - d);
-        if (d[q + back] == last) {
+        if (at(q)) {
             std::uint64_t mask = 1;
-            for (std::size_t j = 1; j < 64 && q + j < end; ++j)
-                mask |= std::uint64_t(d[q + j] == first && d[q + j + back] == last) << j;
+            for (std::size_t j = 1; j < 64 && q + j < end; ++j) mask |= std::uint64_t(at(q + j)) << j;
             return {q, mask, std::min<std::size_t>(64, end - q)};
         }
         ++q;
@@ -45,25 +46,30 @@ std::uint32_t WidePlain(const std::uint8_t* name, std::size_t units, std::size_t
 
 // The last few positions of a range, one at a time.
 inline Candidates NarrowTail(const std::uint8_t* d, std::size_t q, std::size_t end,
-                             std::uint8_t first, std::uint8_t last, std::size_t back) {
+                             const NarrowProbe& p) {
     std::uint64_t mask = 0;
     const std::size_t at = q;
-    for (; q < end; ++q) mask |= std::uint64_t(d[q] == first && d[q + back] == last) << (q - at);
+    for (; q < end; ++q)
+        mask |= std::uint64_t(d[q] == p.first && d[q + p.middleAt] == p.middle &&
+                              d[q + p.length - 1] == p.last)
+                << (q - at);
     return {mask ? at : end, mask, q - at};
 }
 
 #ifdef QLXQ_SSE2
 
-Candidates NarrowSse2(const std::uint8_t* d, std::size_t q, std::size_t end, std::uint8_t first,
-                      std::uint8_t last, std::size_t length) {
-    const std::uint8_t* b = d + length - 1;
-    const __m128i f = _mm_set1_epi8(char(first));
-    const __m128i l = _mm_set1_epi8(char(last));
-    auto block = [&](std::size_t p) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
-        return std::uint64_t(
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, f), _mm_cmpeq_epi8(y, l)))));
+Candidates NarrowSse2(const std::uint8_t* d, std::size_t q, std::size_t end, const NarrowProbe& p) {
+    const std::uint8_t* c = d + p.middleAt;
+    const std::uint8_t* b = d + p.length - 1;
+    const __m128i f = _mm_set1_epi8(char(p.first));
+    const __m128i h = _mm_set1_epi8(char(p.middle));
+    const __m128i l = _mm_set1_epi8(char(p.last));
+    auto block = [&](std::size_t k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(x, f), _mm_cmpeq_epi8(y, l)), _mm_cmpeq_epi8(z, h)))));
     };
     for (; q + 64 <= end; q += 64) {
         const std::uint64_t mask =
@@ -72,7 +78,7 @@ Candidates NarrowSse2(const std::uint8_t* d, std::size_t q, std::size_t end, std
     }
     for (; q + 16 <= end; q += 16)
         if (const std::uint64_t mask = block(q)) return {q, mask, 16};
-    return NarrowTail(d, q, end, first, last, length - 1);
+    return NarrowTail(d, q, end, p);
 }
 
 std::uint32_t WideSse2(const std::uint8_t* name, std::size_t units, std::size_t from,
@@ -101,32 +107,40 @@ std::uint32_t WideSse2(const std::uint8_t* name, std::size_t units, std::size_t 
 // Leaf functions with few vector values and no calls, so no 32-byte value is ever spilled to a
 // stack slot that the Windows ABI might leave misaligned.
 __attribute__((target("avx2"))) Candidates NarrowAvx2(const std::uint8_t* d, std::size_t q,
-                                                      std::size_t end, std::uint8_t first,
-                                                      std::uint8_t last, std::size_t length) {
-    const std::uint8_t* b = d + length - 1;
-    const __m256i f = _mm256_set1_epi8(char(first));
-    const __m256i l = _mm256_set1_epi8(char(last));
+                                                      std::size_t end, const NarrowProbe& p) {
+    const std::uint8_t* c = d + p.middleAt;
+    const std::uint8_t* b = d + p.length - 1;
+    const __m256i f = _mm256_set1_epi8(char(p.first));
+    const __m256i h = _mm256_set1_epi8(char(p.middle));
+    const __m256i l = _mm256_set1_epi8(char(p.last));
     for (; q + 64 <= end; q += 64) {
         const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + q));
         const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+        const __m256i z0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + q));
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + q + 32));
         const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q + 32));
-        const std::uint64_t lo = std::uint32_t(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(x0, f), _mm256_cmpeq_epi8(y0, l))));
-        const std::uint64_t hi = std::uint32_t(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(x1, f), _mm256_cmpeq_epi8(y1, l))));
+        const __m256i z1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + q + 32));
+        const std::uint64_t lo = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(x0, f), _mm256_cmpeq_epi8(y0, l)),
+            _mm256_cmpeq_epi8(z0, h))));
+        const std::uint64_t hi = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(x1, f), _mm256_cmpeq_epi8(y1, l)),
+            _mm256_cmpeq_epi8(z1, h))));
         if (const std::uint64_t mask = lo | hi << 32) return {q, mask, 64};
     }
     for (; q + 32 <= end; q += 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + q));
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
-        if (const std::uint64_t mask = std::uint32_t(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi8(x, f), _mm256_cmpeq_epi8(y, l)))))
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + q));
+        if (const std::uint64_t mask = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(x, f), _mm256_cmpeq_epi8(y, l)),
+                _mm256_cmpeq_epi8(z, h)))))
             return {q, mask, 32};
     }
     std::uint64_t mask = 0;
     const std::size_t at = q;
-    for (; q < end; ++q) mask |= std::uint64_t(d[q] == first && b[q] == last) << (q - at);
+    for (; q < end; ++q)
+        mask |= std::uint64_t(d[q] == p.first && c[q] == p.middle && b[q] == p.last) << (q - at);
     return {mask ? at : end, mask, q - at};
 }
 
@@ -153,6 +167,11 @@ bool ProcessorHasAvx2() {
 #endif
 
 } // namespace
+
+NarrowProbe ProbeOf(const std::uint8_t* text, std::size_t length) {
+    const std::size_t middleAt = length >= 3 ? length / 2 : 0;
+    return NarrowProbe{text[0], text[middleAt], text[length - 1], middleAt, length};
+}
 
 bool KernelRuns(Kernel kernel) {
     switch (kernel) {

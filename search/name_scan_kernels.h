@@ -28,11 +28,20 @@ struct Candidates {
     std::size_t span; // positions [at, at + span) were looked at (span <= 64)
 };
 
-// Positions p in [from, end) where data[p] == first and data[p + length - 1] == last, from the
-// first block that holds any: the block covers [at, at + span). Reads only bytes
-// data[from .. end + length - 2]. length >= 1.
+// What a narrow search filters on: three of the text's bytes (its first, one in the middle and its
+// last), which few positions of real names have all at once.
+struct NarrowProbe {
+    std::uint8_t first, middle, last;
+    std::size_t middleAt; // 0 for a text of one or two units
+    std::size_t length;   // >= 1
+};
+NarrowProbe ProbeOf(const std::uint8_t* text, std::size_t length);
+
+// Positions p in [from, end) where data[p], data[p + middleAt] and data[p + length - 1] are the
+// probe's bytes, from the first block that holds any: the block covers [at, at + span). Reads only
+// bytes data[from .. end + length - 2].
 using NarrowFinder = Candidates (*)(const std::uint8_t* data, std::size_t from, std::size_t end,
-                                    std::uint8_t first, std::uint8_t last, std::size_t length);
+                                    const NarrowProbe& probe);
 NarrowFinder NarrowFinderFor(Kernel kernel);
 
 // For a name stored as UTF-16LE at `name` with `units` code units: bit 2j of the result stands for

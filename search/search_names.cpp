@@ -62,7 +62,7 @@ struct Needle {
 //
 // It walks the name store instead of the elements: names whose code units are all below 256 are
 // stored one byte per unit, back to back in element order, so a narrow text can be looked for
-// across the whole store at memory speed, filtering on its first and last bytes a block at a time.
+// across the whole store at memory speed, filtering on three of its bytes a block at a time.
 // Each hit is mapped back to its element, and counts only when it lies wholly inside that
 // element's name. Names stored wide are few; they are tested one by one as the walk passes them,
 // while their bytes are still in the cache, so that matches still come out in element order.
@@ -72,6 +72,7 @@ class RangeSearch {
                 std::size_t first, std::size_t last)
         : list_(list), needle_(needle), narrowFinder_(search::NarrowFinderFor(kernel)),
           wideFinder_(search::WideFinderFor(kernel)), first_(first), last_(last), cursor_(first) {
+        if (needle.narrow) probe_ = search::ProbeOf(needle.bytes.data(), needle.bytes.size());
         const auto& wide = list.wideNames();
         auto byIndex = [](const Tfileinfos1::WideName& w, std::size_t i) { return w.index < i; };
         nextWide_ = std::size_t(std::lower_bound(wide.begin(), wide.end(), first, byIndex) - wide.begin());
@@ -132,10 +133,8 @@ class RangeSearch {
     // Positions [q, end) of one chunk; q comes back where the next slice goes on.
     template <typename Emit>
     void searchSlice(const Tfileinfos1::Chunk& ch, std::size_t& q, std::size_t end, Emit& emit) {
-        const std::size_t m = needle_.bytes.size();
-        const std::uint8_t first = needle_.bytes[0], last = needle_.bytes[m - 1];
         while (q < end) {
-            const search::Candidates c = narrowFinder_(ch.data, q, end, first, last, m);
+            const search::Candidates c = narrowFinder_(ch.data, q, end, probe_);
             if (c.mask == 0) {
                 q = end;
                 return;
@@ -154,20 +153,23 @@ class RangeSearch {
         }
     }
 
-    // Looks at a position where the first and last bytes agree; returns where to go on.
+    // Looks at a position where the probe's bytes agree; returns where to go on.
     template <typename Emit>
     std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Emit& emit) {
         const std::size_t m = needle_.bytes.size();
-        if (m > 2 && std::memcmp(ch.data + q + 1, needle_.bytes.data() + 1, m - 2) != 0) return q + 1;
+        const std::uint8_t* t = needle_.bytes.data();
+        for (std::size_t k = 1; k + 1 < m; ++k)
+            if (ch.data[q + k] != t[k]) return q + 1;
         const std::uint64_t at = ch.base + q;
         const std::size_t i = elementAt(at);
-        const std::uint64_t begin = list_.nameBegin(i), end = list_.nameEnd(i);
+        const Tfileinfos1::NameSpan span = list_.nameSpan(i);
         // Before the first element's name the store can hold the bytes of a name it had before.
-        if (at < begin) return q + 1;
+        if (at < span.begin) return q + 1;
+        const std::uint64_t end = span.end;
         // A wide name's bytes are no narrow name: skip them, they are tested on their own.
-        if (list_.name(i).wide()) return at < end ? std::size_t(end - ch.base) : q + 1;
+        if (span.wide) return at < end ? std::size_t(end - ch.base) : q + 1;
         if (at + m > end) return q + 1;
-        flushWide(begin, emit);
+        if (nextWide_ < wideEnd_) flushWide(span.begin, emit);
         emit(i);
         return std::size_t(end - ch.base);
     }
@@ -211,6 +213,7 @@ class RangeSearch {
     const Needle& needle_;
     search::NarrowFinder narrowFinder_;
     search::WideFinder wideFinder_;
+    search::NarrowProbe probe_{};
     std::size_t first_, last_;
     std::size_t cursor_;
     std::size_t nextWide_ = 0; // the first wide name not yet tested
