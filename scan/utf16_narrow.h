@@ -4,9 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace scan {
+
+#if defined(__SSE2__)
 
 // True when every one of the `units` UTF-16LE code units at `src` is below 256.
 inline bool FitsOneBytePerUnit(const std::uint8_t* src, std::size_t units) {
@@ -33,5 +37,19 @@ inline void NarrowUtf16le(std::uint8_t* dst, const std::uint8_t* src, std::size_
     }
     for (; i < units; ++i) dst[i] = src[2 * i];
 }
+
+#else // a processor without SSE2: the same, one unit at a time
+
+inline bool FitsOneBytePerUnit(const std::uint8_t* src, std::size_t units) {
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < units; ++i) high |= src[2 * i + 1];
+    return high == 0;
+}
+
+inline void NarrowUtf16le(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    for (std::size_t i = 0; i < units; ++i) dst[i] = src[2 * i];
+}
+
+#endif
 
 } // namespace scan

@@ -107,6 +107,8 @@ class RangeSearch {
     }
 
   private:
+    // Elements looked at one by one before a hit is looked for by the checkpoints.
+    static constexpr std::size_t kWalk = 16;
     // Bytes searched between two looks at the wide names, small enough to stay in the cache.
     static constexpr std::size_t kSlice = 16 << 10;
 
@@ -178,9 +180,9 @@ class RangeSearch {
     std::size_t elementAt(std::uint64_t at) {
         const std::size_t n = last_;
         // Hits mostly land in the element after the last one, or a few further on.
-        if (cursor_ + 1 < n && list_.nameBegin(cursor_ + 1) <= at &&
-            (cursor_ + 2 >= n || list_.nameBegin(cursor_ + 2) > at))
-            return ++cursor_;
+        // Records lie side by side, so a short walk forward costs less than a search.
+        for (std::size_t k = cursor_ + 1; k < n && k <= cursor_ + kWalk; ++k)
+            if (list_.nameBegin(k) > at) return cursor_ = k - 1;
         // Otherwise find the block of elements by the checkpoints (few cache lines), then the
         // element within the block.
         const auto& cp = list_.checkpoints();
