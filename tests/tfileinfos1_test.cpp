@@ -144,4 +144,44 @@ TEST(Tfileinfos1, AppendUtf16leNarrowsWhenItCan) {
     EXPECT_EQ(list[2].strFileName, u"");
 }
 
+// Whatever is derived from a list can tell it is stale: every change gives a stamp never seen
+// before, on this list or any other, and reading does not change it.
+TEST(Tfileinfos1, EveryChangeGivesANewGeneration) {
+    Tfileinfos1 list, other;
+    std::vector<std::uint64_t> seen{list.generation(), other.generation()};
+    EXPECT_NE(seen[0], seen[1]);
+    auto expectNew = [&](const char* what) {
+        const std::uint64_t g = list.generation();
+        EXPECT_EQ(list.generation(), g) << what;
+        for (std::uint64_t s : seen) EXPECT_NE(g, s) << what;
+        seen.push_back(g);
+    };
+    list.append(u"a", 1, 2);
+    expectNew("append");
+    const std::uint8_t latin[] = {'x', 'y'};
+    list.appendLatin1(latin, 2, 3, 4);
+    expectNew("appendLatin1");
+    const std::uint8_t utf16[] = {'z', 0};
+    list.appendUtf16le(utf16, 1, 5, 6);
+    expectNew("appendUtf16le");
+    list.appendCopy(list, 0);
+    expectNew("appendCopy");
+    list.set(0, {u"b", 1, 2});
+    expectNew("set");
+    list.resize(10);
+    expectNew("resize up");
+    list.resize(3);
+    expectNew("resize down");
+    (void)list[0];
+    (void)list.name(1);
+    EXPECT_EQ(list.generation(), seen.back()) << "reading";
+    Tfileinfos1 copy = list;
+    EXPECT_NE(copy.generation(), list.generation());
+    other = std::move(list);
+    expectNew("moved from");
+    for (std::uint64_t s : seen) EXPECT_NE(other.generation(), s) << "moved to";
+    list.clear();
+    expectNew("clear");
+}
+
 } // namespace
