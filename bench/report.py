@@ -13,7 +13,7 @@ import re
 
 def plain_name(name):
     # Drops the run options Google Benchmark appends (/min_time:1.000, /iterations:3).
-    return re.sub(r"/(min_time|iterations|repeats):[^/]*", "", name)
+    return re.sub(r"/(min_time:[^/]*|iterations:[^/]*|repeats:[^/]*|real_time)", "", name)
 
 
 def scaled(b):

@@ -179,10 +179,14 @@ class RangeSearch {
     // The element whose name holds store offset `at`: the last one that begins at or before it.
     std::size_t elementAt(std::uint64_t at) {
         const std::size_t n = last_;
-        // Hits mostly land in the element after the last one, or a few further on.
-        // Records lie side by side, so a short walk forward costs less than a search.
-        for (std::size_t k = cursor_ + 1; k < n && k <= cursor_ + kWalk; ++k)
-            if (list_.nameBegin(k) > at) return cursor_ = k - 1;
+        // Hits mostly land in the element after the last one, or a few further on: records lie
+        // side by side, so a short walk forward costs less than a search.
+        if (cursor_ + kWalk >= n || list_.nameBegin(cursor_ + kWalk) > at) {
+            const std::size_t end = std::min(n, cursor_ + kWalk);
+            std::size_t k = cursor_ + 1;
+            while (k < end && list_.nameBegin(k) <= at) ++k;
+            return cursor_ = k - 1;
+        }
         // Otherwise find the block of elements by the checkpoints (few cache lines), then the
         // element within the block.
         const auto& cp = list_.checkpoints();
@@ -200,15 +204,14 @@ class RangeSearch {
             if (cp[mid] <= at) lo = mid;
             else hi = mid;
         }
-        std::size_t first = std::max(lo * every, cursor_);
+        const std::size_t first = std::max(lo * every, cursor_);
         if (list_.nameBegin(first) > at) return cursor_ = (first == first_ ? first : first - 1); // a gap
-        std::size_t last = std::min(lo * every + every, n); // one past the block
-        while (last - first > 1) {
-            std::size_t mid = first + (last - first) / 2;
-            if (list_.nameBegin(mid) <= at) first = mid;
-            else last = mid;
-        }
-        return cursor_ = first;
+        // Counted rather than bisected: the loads do not wait on each other, so their cache
+        // misses overlap.
+        const std::size_t last = std::min(lo * every + every, n); // one past the block
+        std::size_t below = 0;
+        for (std::size_t k = first + 1; k < last; ++k) below += list_.nameBegin(k) <= at;
+        return cursor_ = first + below;
     }
 
     const Tfileinfos1& list_;
