@@ -210,16 +210,19 @@ void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, st
         e.packed = packName(emptyNameOffset(), 0, false);
         return;
     }
-    const bool wide = !scan::FitsOneBytePerUnit(bytes, units);
+    // Nearly every name is narrow: it is narrowed in place while it is tested, and only a wide
+    // one gives its room back and is stored again.
     std::uint64_t offset;
-    std::uint8_t* dst = reserveName(wide ? 2 * units : units, offset);
-    e.packed = packName(offset, units, wide);
-    if (wide) {
-        std::memcpy(dst, bytes, 2 * units);
-        wide_.push_back({e.packed, std::uint32_t(index)});
-    } else {
-        scan::NarrowUtf16le(dst, bytes, units);
+    std::uint8_t* dst = reserveName(units, offset);
+    if (scan::NarrowIfFits(dst, bytes, units)) {
+        e.packed = packName(offset, units, false);
+        return;
     }
+    nameUsed_ -= units;
+    dst = reserveName(2 * units, offset);
+    std::memcpy(dst, bytes, 2 * units);
+    e.packed = packName(offset, units, true);
+    wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
 void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
