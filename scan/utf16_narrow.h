@@ -49,9 +49,16 @@ inline bool NarrowIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
     }
     std::uint8_t high = 0;
-    for (; i < units; ++i) {
-        high |= src[2 * i + 1];
-        dst[i] = src[2 * i];
+    if (units >= 8 && i < units) {
+        // The last eight units again, overlapping: no loop of unknown length to mispredict.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * (units - 8)));
+        any = _mm_or_si128(any, v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + units - 8), _mm_packus_epi16(v, v));
+    } else {
+        for (; i < units; ++i) {
+            high |= src[2 * i + 1];
+            dst[i] = src[2 * i];
+        }
     }
     const __m128i highBytes = _mm_and_si128(any, _mm_set1_epi16(std::int16_t(0xFF00)));
     return high == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(highBytes, _mm_setzero_si128())) == 0xFFFF;
