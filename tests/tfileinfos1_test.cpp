@@ -184,4 +184,33 @@ TEST(Tfileinfos1, EveryChangeGivesANewGeneration) {
     expectNew("clear");
 }
 
+// Names of every length around the eight-unit blocks the scan narrows by, with one unit of 256 or
+// above at each place in turn (or none): the name reads back unchanged and is stored wide exactly
+// when it has such a unit.
+TEST(Tfileinfos1, Utf16NamesOfEveryLengthAndWidePlace) {
+    Tfileinfos1 list;
+    std::vector<std::u16string> expected;
+    for (std::size_t units = 1; units <= 40; ++units) {
+        for (std::size_t widePlace = 0; widePlace <= units; ++widePlace) { // units: none
+            std::u16string name(units, u'a');
+            for (std::size_t k = 0; k < units; ++k) name[k] = char16_t(u'a' + k % 26);
+            if (widePlace < units) name[widePlace] = u'\u0161';
+            std::vector<std::uint8_t> bytes;
+            for (char16_t u : name) {
+                bytes.push_back(std::uint8_t(u));
+                bytes.push_back(std::uint8_t(u >> 8));
+            }
+            list.appendUtf16le(bytes.data(), units, expected.size(), 0);
+            expected.push_back(name);
+        }
+    }
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        bool wide = false;
+        for (char16_t u : expected[i]) wide |= u > 0xFF;
+        EXPECT_TRUE(list.name(i) == expected[i]) << i;
+        EXPECT_EQ(list.name(i).wide(), wide) << i;
+    }
+}
+
 } // namespace
