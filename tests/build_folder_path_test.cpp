@@ -176,23 +176,23 @@ TEST(BuildFolderPath, LongLoopEndsAndHoldsEveryFolderOnce) {
 // shows in the next path.
 TEST(BuildFolderPath, AChangedListIsMappedAgain) {
     Tfileinfos1 dirs = DirsOf({{u"Work", 30, 5}, {u"Notes", 40, 30}});
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Work\\Notes\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Work\\Notes\\");
     dirs.append(u"Top", 5, 1);
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Top\\Work\\Notes\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Top\\Work\\Notes\\");
     dirs.set(0, {u"Home", 30, 6});
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Home\\Notes\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Home\\Notes\\");
     dirs.resize(1);
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\");
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 30)), "C:\\Home\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 30)), "C:\\Home\\");
     dirs = DirsOf({{u"Other", 40, 2}});
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Other\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Other\\");
     dirs.clear();
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\");
     // Another list at the same time, then the first again.
     Tfileinfos1 second = DirsOf({{u"B", 40, 0}});
     dirs.append(u"A", 40, 0);
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'D', second, 40)), "D:\\B\\");
-    EXPECT_EQ(ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\A\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'D', second, 40)), "D:\\B\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\A\\");
 }
 
 // find() answers what a pass from `from` on meets first, repeated numbers included.
