@@ -2,8 +2,11 @@
 #include "platform/file_calls.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +47,40 @@ std::string posixPath(const std::u16string& path) {
         }
     }
     return out;
+}
+
+// A UTF-8 file name as UTF-16; false for bytes that are not UTF-8 (no name this program writes).
+bool utf16Name(const std::string& name, std::u16string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < name.size();) {
+        const unsigned char lead = static_cast<unsigned char>(name[i]);
+        std::size_t extra = 0;
+        if (lead >= 0xF0 && lead < 0xF8) {
+            extra = 3;
+        } else if (lead >= 0xE0) {
+            extra = 2;
+        } else if (lead >= 0xC0) {
+            extra = 1;
+        } else if (lead >= 0x80) {
+            return false;
+        }
+        if (lead >= 0xF8 || extra > name.size() - i - 1) return false;
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const unsigned char next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c > 0x10FFFF) return false;
+        if (c >= 0x10000) {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+        i += extra + 1;
+    }
+    return true;
 }
 
 bool isFolder(const std::string& path) {
@@ -158,6 +195,13 @@ std::uint32_t WriteFile(std::intptr_t handle, const void* buffer, std::uint32_t 
     return 0;
 }
 
+std::uint32_t FlushFile(std::intptr_t handle) {
+    while (::fsync(int(handle)) != 0) {
+        if (errno != EINTR) return windowsError(errno);
+    }
+    return 0;
+}
+
 std::uint32_t CloseFile(std::intptr_t handle) {
     if (::close(int(handle)) != 0 && errno != EINTR) return windowsError(errno);
     return 0;
@@ -190,6 +234,28 @@ std::uint32_t RemoveFile(const std::u16string& path) {
 
 std::uint32_t CurrentProcessId() {
     return std::uint32_t(::getpid());
+}
+
+std::vector<std::u16string> FolderFileNames(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    const std::string p = posixPath(folder);
+    DIR* dir = ::opendir(p.empty() ? "." : p.c_str());
+    if (!dir) return names;
+    std::u16string name;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st;
+        const std::string full = (p.empty() || p.back() == '/' ? p : p + '/') + entry->d_name;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (utf16Name(entry->d_name, name)) names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool ProcessRunning(std::uint32_t processId) {
+    // 0 and ids past a pid_t are no process; kill() would read them as a group or fail anyway.
+    if (processId == 0 || processId > std::uint32_t(INT_MAX)) return false;
+    return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
 }
 
 } // namespace platform::sys
