@@ -51,10 +51,21 @@ std::size_t AnsiNames::encode(const NameView& name, std::uint8_t* out) const {
     if (units == 0) return 0;
     if (!name.wide()) {
         const std::uint8_t* bytes = name.bytes();
-        if (isAscii(bytes, units)) {
-            std::memcpy(out, bytes, units);
-            return units;
+        // Copied and tested in one pass: nearly every name is ASCII.
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= units; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            std::memcpy(out + i, &word, 8);
+            high |= word;
         }
+        for (; i < units; ++i) {
+            out[i] = bytes[i];
+            high |= bytes[i];
+        }
+        if ((high & 0x8080808080808080ull) == 0) return units;
+        std::memset(out, 0, units); // what follows may store fewer bytes
         if (singleByte_) {
             for (std::size_t i = 0; i < units; ++i)
                 out[i] = toAnsi_[bytes[i]];

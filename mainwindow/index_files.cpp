@@ -60,10 +60,11 @@ void writeRecords(platform::File& file, const Tfileinfos1& list, const AnsiNames
     std::size_t inBlock = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::uint8_t* record = block.data() + inBlock * kIndexRecordSize;
+        // The rest of the name field and the gap carry no meaning; zeros keep saves repeatable.
+        // One fixed-size clear of the whole field costs less than clearing just the rest.
+        std::memset(record, 0, 56);
         const std::size_t length = names.encode(list.name(i), record + 1);
         record[0] = std::uint8_t(length);
-        // The rest of the name field and the gap carry no meaning; zeros keep saves repeatable.
-        std::memset(record + 1 + length, 0, kIndexNameBytes - length + 5);
         StoreLe64(record + 56, list.fileReferenceNumber(i));
         StoreLe64(record + 64, list.parentFileReferenceNumber(i));
         if (++inBlock == kBlockRecords) {
