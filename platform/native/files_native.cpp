@@ -1,6 +1,9 @@
 // The file calls on POSIX, reporting the error codes the Windows calls would give.
 #include "platform/file_calls.h"
 
+#include "platform/native/host_path_native.h"
+#include "platform/text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,73 +18,6 @@
 namespace platform::sys {
 
 namespace {
-
-// A Windows path as a POSIX one: "\" separates folders, the text is UTF-8.
-std::string posixPath(const std::u16string& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        char32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-            path[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c == u'\\') c = u'/';
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// A UTF-8 file name as UTF-16; false for bytes that are not UTF-8 (no name this program writes).
-bool utf16Name(const std::string& name, std::u16string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < name.size();) {
-        const unsigned char lead = static_cast<unsigned char>(name[i]);
-        std::size_t extra = 0;
-        if (lead >= 0xF0 && lead < 0xF8) {
-            extra = 3;
-        } else if (lead >= 0xE0) {
-            extra = 2;
-        } else if (lead >= 0xC0) {
-            extra = 1;
-        } else if (lead >= 0x80) {
-            return false;
-        }
-        if (lead >= 0xF8 || extra > name.size() - i - 1) return false;
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(name[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c > 0x10FFFF) return false;
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 bool isFolder(const std::string& path) {
     struct stat st;
@@ -132,7 +68,7 @@ std::uint32_t windowsError(int error, const std::string& path = {}) {
 
 std::uint32_t OpenFile(const std::u16string& path, OpenMode mode, Sharing, std::intptr_t& handle) {
     if (path.find(u'\0') != std::u16string::npos) return kErrorInvalidName;
-    const std::string p = posixPath(path);
+    const std::string p = HostPath(path);
     int flags = O_RDWR | O_CLOEXEC;
     switch (mode) {
     case OpenMode::CreateAlways:
@@ -210,13 +146,13 @@ std::uint32_t CloseFile(std::intptr_t handle) {
 PathKind GetPathKind(const std::u16string& path) {
     struct stat st;
     if (path.find(u'\0') != std::u16string::npos) return PathKind::Missing;
-    if (::stat(posixPath(path).c_str(), &st) != 0) return PathKind::Missing;
+    if (::stat(HostPath(path).c_str(), &st) != 0) return PathKind::Missing;
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) {
-    const std::string source = posixPath(from);
-    const std::string target = posixPath(to);
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
     // MoveFileEx does not replace a folder.
     if (isFolder(target)) return kErrorAccessDenied;
     if (::rename(source.c_str(), target.c_str()) != 0) return windowsError(errno, source);
@@ -226,7 +162,7 @@ std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) 
 }
 
 std::uint32_t RemoveFile(const std::u16string& path) {
-    const std::string p = posixPath(path);
+    const std::string p = HostPath(path);
     if (isFolder(p)) return kErrorAccessDenied;
     if (::unlink(p.c_str()) != 0) return windowsError(errno, p);
     return 0;
@@ -238,15 +174,14 @@ std::uint32_t CurrentProcessId() {
 
 std::vector<std::u16string> FolderFileNames(const std::u16string& folder) {
     std::vector<std::u16string> names;
-    const std::string p = posixPath(folder);
+    const std::string p = HostPath(folder);
     DIR* dir = ::opendir(p.empty() ? "." : p.c_str());
     if (!dir) return names;
-    std::u16string name;
     while (const dirent* entry = ::readdir(dir)) {
         struct stat st;
         const std::string full = (p.empty() || p.back() == '/' ? p : p + '/') + entry->d_name;
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (utf16Name(entry->d_name, name)) names.push_back(name);
+        names.push_back(FromUtf8(entry->d_name));
     }
     ::closedir(dir);
     return names;
