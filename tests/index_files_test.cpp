@@ -240,7 +240,7 @@ TEST(AnsiNamesTable, WideNamesMatchTheSystemsConversionOfTheWholeName) {
                 std::uint8_t out[50];
                 const std::size_t got = codec.encode(list.name(0), out);
                 EXPECT_EQ(Bytes(out, out + got), expected)
-                    << codePage << " pass " << pass << ": " << ToUtf8(name);
+                    << codePage << " pass " << pass << ": " << platform::ToUtf8(name);
             }
         }
     }
@@ -574,8 +574,8 @@ TEST(IndexTemporaryNames, OnlyTheSavesOwnPatternMatches) {
     };
     for (const TemporaryNameCase& c : cases) {
         std::uint32_t processId = 0xDEAD;
-        EXPECT_EQ(IsIndexTemporaryName(c.name, processId), c.matches) << ToUtf8(c.name);
-        EXPECT_EQ(processId, c.matches ? c.processId : 0xDEADu) << ToUtf8(c.name);
+        EXPECT_EQ(IsIndexTemporaryName(c.name, processId), c.matches) << platform::ToUtf8(c.name);
+        EXPECT_EQ(processId, c.matches ? c.processId : 0xDEADu) << platform::ToUtf8(c.name);
     }
 }
 
@@ -589,7 +589,7 @@ TEST(IndexTemporaryNames, ProcessesTellRunningFromEnded) {
 std::vector<std::string> Utf8Entries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(ToUtf8(e.path().filename().u16string()));
+        names.push_back(platform::ToUtf8(e.path().filename().u16string()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -622,7 +622,7 @@ TEST_F(IndexFilesTest, StartRemovesOnlyTemporariesOfEndedProcesses) {
                                        u"Cf.db." + gone + u"-1.tmp.keep",
                                        u"Cf.db." + gone + u".tmp", u"other." + gone + u"-1.tmp",
                                        u"Cp.db." + gone + u"-4.tmp"})
-        expected.push_back(ToUtf8(kept));
+        expected.push_back(platform::ToUtf8(kept));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Utf8Entries(folder.host()), expected);
     EXPECT_EQ(FolderEntries(folder.host() / "sub").size(), 1u);
