@@ -116,9 +116,9 @@ std::uint32_t CurrentProcessId() {
 
 std::vector<std::u16string> FolderFileNames(const std::u16string& folder) {
     std::vector<std::u16string> names;
-    const std::wstring pattern = SystemPath(folder + u"*");
+    const std::u16string pattern = LongPathForm(folder + u"*");
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    HANDLE search = FindFirstFileW(W(pattern), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
