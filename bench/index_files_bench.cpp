@@ -1,5 +1,7 @@
 // Loading and saving the corpus index (its Cf.db and Cp.db) against a raw read and a raw write of
-// the same bytes through the same file layer, in blocks of the same size.
+// the same bytes through the same file layer, in blocks of the same size. A save flushes each file
+// to the disk before it renames it; its baseline is the raw write with the same flush, and the
+// raw write without it shows what the flush costs apart.
 #include "mainwindow/index_files.h"
 #include "platform/files.h"
 #include "support/corpus_data.h"
@@ -106,7 +108,8 @@ void BM_RawReadIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_RawReadIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The lists as a scan builds them (full names, some wide), saved as savedt saves them.
+// The lists as a scan builds them (full names, some wide), saved as savedt saves them: each file
+// written to a temporary file, flushed, closed and renamed over the index file.
 void BM_SaveIndex(benchmark::State& state) {
     const Tfileinfos1& files = bench::ScannedFiles();
     const Tfileinfos1& dirs = bench::ScannedDirs();
@@ -121,9 +124,11 @@ void BM_SaveIndex(benchmark::State& state) {
 BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Baseline: the same number of bytes written through the same file layer in the same blocks,
-// to a file created anew each time.
+// to a file created anew each time. range(0): 1 = flushed before it is closed, as a save does;
+// 0 = not flushed.
 void BM_RawWriteIndex(benchmark::State& state) {
     const std::size_t records = Records(CorpusFile("Cf.db")) + Records(CorpusFile("Cp.db"));
+    const bool flush = state.range(0) == 1;
     std::vector<std::uint8_t> block(kBlock, 'r');
     OutFolder out;
     const std::u16string path = out.file("raw.db");
@@ -137,10 +142,12 @@ void BM_RawWriteIndex(benchmark::State& state) {
             f.write(block.data(), std::uint32_t(n), done);
             left -= n;
         }
+        if (flush) f.flush();
         f.close();
     }
+    state.SetLabel(flush ? "flushed" : "not flushed");
     PerRecord(state, records);
 }
-BENCHMARK(BM_RawWriteIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawWriteIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

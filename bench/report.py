@@ -120,9 +120,28 @@ if build:
     print(f"  first click: building the number map                   {ms(build):8.2f} ms, "
           f"{build.get('map_megabytes', 0):.1f} MB ({build.get('map_bytes_per_folder', 0):.1f} B/folder)")
 
+print("\nIndex files (Cf.db + Cp.db)")
+save = get("BM_SaveIndex", "ns_per_record")
+raw_flushed = get("BM_RawWriteIndex/1", "ns_per_record")
+raw_plain = get("BM_RawWriteIndex/0", "ns_per_record")
+if save and raw_flushed:
+    line("savedt (temporary, flush, rename)", save, "ns/record")
+    line("baseline: raw write of the same bytes + flush", raw_flushed, "ns/record")
+    print(f"  {'':<44} savedt costs {save / raw_flushed:.2f}x the raw write"
+          f" (target <= 2x: {'met' if save <= 2 * raw_flushed else 'NOT MET'})")
+line("raw write without the flush", raw_plain, "ns/record")
+load = get("BM_LoadIndex/1", "ns_per_record")
+raw_read = get("BM_RawReadIndex", "ns_per_record")
+line("loaddt, memory touched", load, "ns/record")
+line("loaddt, fresh memory", get("BM_LoadIndex/0", "ns_per_record"), "ns/record")
+if load and raw_read:
+    line("baseline: raw read of the same bytes", raw_read, "ns/record")
+    print(f"  {'':<44} loaddt costs {load / raw_read:.2f}x the raw read")
+
 known = {"BM_CopyBuffersOnly", "BM_BulkScan_TouchedMemory", "BM_BulkScan_FreshMemory",
          "BM_MemoryOfOneStringPerEntry", "BM_ReadNameStore", "BM_BuildFolderPathDeepest",
-         "BM_OnePassOverFolders", "BM_FolderNumberMapBuild"}
+         "BM_OnePassOverFolders", "BM_FolderNumberMapBuild", "BM_SaveIndex", "BM_RawWriteIndex/1",
+         "BM_RawWriteIndex/0", "BM_LoadIndex/1", "BM_LoadIndex/0", "BM_RawReadIndex"}
 others = [b for n, b in by_name.items()
           if n not in known and not n.startswith(("BM_SearchNames/", "BM_SearchOneStringPerEntry/",
                                                      "BM_FlatUtf16Avx2/", "BM_SearchNamesTwoThreads/"))]

@@ -51,17 +51,54 @@ std::size_t AnsiNames::encode(const NameView& name, std::uint8_t* out) const {
     if (units == 0) return 0;
     if (!name.wide()) {
         const std::uint8_t* bytes = name.bytes();
-        if (isAscii(bytes, units)) {
-            std::memcpy(out, bytes, units);
-            return units;
+        // Copied and tested in one pass: nearly every name is ASCII.
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= units; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            std::memcpy(out + i, &word, 8);
+            high |= word;
         }
+        for (; i < units; ++i) {
+            out[i] = bytes[i];
+            high |= bytes[i];
+        }
+        if ((high & 0x8080808080808080ull) == 0) return units;
+        std::memset(out, 0, units); // what follows may store fewer bytes
         if (singleByte_) {
             for (std::size_t i = 0; i < units; ++i)
                 out[i] = toAnsi_[bytes[i]];
             return units;
         }
+    } else if (singleByte_ && encodeWideSingleByte(name, units, out)) {
+        return units;
     }
     return encodeWithSystem(name, out);
+}
+
+bool AnsiNames::encodeWideSingleByte(const NameView& name, std::size_t units,
+                                     std::uint8_t* out) const {
+    if (wideToAnsi_.empty()) wideToAnsi_.assign(0x10000, 0);
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t unit = name[i];
+        if (unit < 256) {
+            out[i] = toAnsi_[unit];
+            continue;
+        }
+        // A surrogate's answer can depend on its partner.
+        if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+        std::uint16_t& known = wideToAnsi_[unit];
+        if (known == 0) {
+            char byte[8];
+            known = platform::WideToMultiByte(codePage_, &unit, 1, byte, sizeof byte) == 1
+                        ? std::uint16_t(0x100 | std::uint8_t(byte[0]))
+                        : kNotOneByte;
+        }
+        if (known == kNotOneByte) return false;
+        out[i] = std::uint8_t(known);
+    }
+    return true;
 }
 
 std::size_t AnsiNames::encodeWithSystem(const NameView& name, std::uint8_t* out) const {

@@ -7,7 +7,9 @@
 // The answers are those of the platform's conversion calls; the calls are skipped where they
 // cannot change anything: a name of ASCII only (all bytes or units below 0x80) reads the same in
 // every ANSI code page, and in a single-byte code page each character converts on its own, so the
-// codec asks the system once per character value and keeps the answers in tables.
+// codec asks the system once per character value and keeps the answers in tables (for the units
+// from 256 up, the first time each one is met; a name holding half of a surrogate pair still goes
+// to the system whole).
 #pragma once
 
 #include "scan/tfileinfos1.h"
@@ -15,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class AnsiNames {
   public:
@@ -32,11 +35,18 @@ class AnsiNames {
 
   private:
     std::size_t encodeWithSystem(const NameView& name, std::uint8_t* out) const;
+    // Single-byte code pages: the name unit by unit from the tables; false (and `out` unusable)
+    // when some unit is not one byte there on its own.
+    bool encodeWideSingleByte(const NameView& name, std::size_t units, std::uint8_t* out) const;
 
     std::uint32_t codePage_;
     bool singleByte_ = false;
     std::array<std::uint8_t, 256> toAnsi_{}; // Latin-1 unit -> byte, single-byte code pages
     std::array<char16_t, 256> fromAnsi_{};   // byte -> unit, single-byte code pages
+    // Unit (256 and up) -> 0x100 | byte once asked, kNotOneByte when the system gave no single
+    // byte, 0 before it was asked. Filled as names are saved.
+    mutable std::vector<std::uint16_t> wideToAnsi_;
+    static constexpr std::uint16_t kNotOneByte = 0xFFFF;
 };
 
 // True for the ANSI code pages whose characters are all one byte (874 and 1250 to 1258).

@@ -54,10 +54,11 @@ void writeRecords(platform::File& file, const Tfileinfos1& list, const AnsiNames
     std::size_t inBlock = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::uint8_t* record = block.data() + inBlock * kIndexRecordSize;
+        // The rest of the name field and the gap carry no meaning; zeros keep saves repeatable.
+        // One fixed-size clear of the whole field costs less than clearing just the rest.
+        std::memset(record, 0, 56);
         const std::size_t length = names.encode(list.name(i), record + 1);
         record[0] = std::uint8_t(length);
-        // The rest of the name field and the gap carry no meaning; zeros keep saves repeatable.
-        std::memset(record + 1 + length, 0, kIndexNameBytes - length + 5);
         StoreLe64(record + 56, list.fileReferenceNumber(i));
         StoreLe64(record + 64, list.parentFileReferenceNumber(i));
         if (++inBlock == kBlockRecords) {
@@ -110,6 +111,50 @@ void fillFromPrevious(Tfileinfos1& fresh, const Tfileinfos1& before, std::size_t
     }
 }
 
+// Writes `list` to a new temporary file beside `path` and returns its name once every record is
+// written, on the disk and the file closed. On failure the temporary file is removed again.
+std::u16string writeTemporary(const std::u16string& path, const Tfileinfos1& list,
+                              const AnsiNames& names) {
+    platform::File file;
+    const std::u16string temporary = createTemporary(path, file);
+    try {
+        writeRecords(file, list, names, path);
+        // Before the rename: a rename that reaches the disk ahead of the data would leave a file
+        // of the right length holding zeros after a power cut.
+        check(file.flush(), path);
+        check(file.close(), path);
+    } catch (...) {
+        file = platform::File(); // closes it, if still open, without a word
+        platform::RemoveFile(temporary);
+        throw;
+    }
+    return temporary;
+}
+
+// Replaces the index file at `path` with the written `temporary`, which is removed if that fails.
+void putInPlace(const std::u16string& temporary, const std::u16string& path) {
+    if (const std::uint32_t error = platform::ReplaceFile(temporary, path); error != 0) {
+        platform::RemoveFile(temporary);
+        throw EInOutError(error, path);
+    }
+}
+
+bool digitsOnly(std::u16string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The number `text` writes as decimal() would write it: digits, no leading zero, below 2^32.
+bool parseDecimal(std::u16string_view text, std::uint32_t& value) {
+    if (!digitsOnly(text) || text.size() > 10 || (text.size() > 1 && text[0] == u'0')) return false;
+    std::uint64_t v = 0;
+    for (char16_t c : text)
+        v = v * 10 + std::uint64_t(c - u'0');
+    if (v > 0xFFFF'FFFFull) return false;
+    value = std::uint32_t(v);
+    return true;
+}
+
 } // namespace
 
 std::u16string ExecutableFolder(std::u16string_view modulePath) {
@@ -132,18 +177,8 @@ bool IndexFileExists(const std::u16string& path) {
 void SaveIndexFile(const std::u16string& path, const Tfileinfos1& list, std::uint32_t codePage,
                    std::uint64_t maxRecords) {
     if (list.size() > maxRecords) throw EInOutError(platform::kErrorFileTooLarge, path);
-    const AnsiNames names(codePage);
-    platform::File file;
-    const std::u16string temporary = createTemporary(path, file);
-    try {
-        writeRecords(file, list, names, path);
-        check(file.close(), path);
-        check(platform::ReplaceFile(temporary, path), path);
-    } catch (...) {
-        file = platform::File(); // closes it, if still open, without a word
-        platform::RemoveFile(temporary);
-        throw;
-    }
+    const std::u16string temporary = writeTemporary(path, list, AnsiNames(codePage));
+    putInPlace(temporary, path);
 }
 
 void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage) {
@@ -180,9 +215,24 @@ void savedt() {
     // Both sizes are checked before the first file is written, so a refusal changes nothing.
     if (FileList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, files);
     if (DirList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, folders);
-    const std::uint32_t codePage = platform::AnsiCodePage();
-    SaveIndexFile(files, FileList, codePage);
-    SaveIndexFile(folders, DirList, codePage);
+    // Both files are written in full before either replaces its index file, and the two
+    // replacements follow each other: a failure while writing leaves the earlier pair as it was.
+    const AnsiNames names(platform::AnsiCodePage());
+    const std::u16string filesTemporary = writeTemporary(files, FileList, names);
+    std::u16string foldersTemporary;
+    try {
+        foldersTemporary = writeTemporary(folders, DirList, names);
+    } catch (...) {
+        platform::RemoveFile(filesTemporary);
+        throw;
+    }
+    try {
+        putInPlace(filesTemporary, files);
+    } catch (...) {
+        platform::RemoveFile(foldersTemporary);
+        throw;
+    }
+    putInPlace(foldersTemporary, folders);
 }
 
 bool loaddt() {
@@ -195,4 +245,36 @@ bool loaddt() {
     LoadIndexFile(files, FileList, codePage);
     LoadIndexFile(folders, DirList, codePage);
     return true;
+}
+
+bool IsIndexTemporaryName(std::u16string_view name, std::uint32_t& processId) {
+    // "<letter>f.db." or "<letter>p.db.", then "<process>-<n>.tmp".
+    constexpr std::u16string_view kTail = u".tmp";
+    if (name.size() < 6 + 3 + kTail.size()) return false;
+    const std::u16string_view kind = name.substr(1, 5);
+    if (kind != u"f.db." && kind != u"p.db.") return false;
+    if (name.substr(name.size() - kTail.size()) != kTail) return false;
+    const std::u16string_view middle = name.substr(6, name.size() - 6 - kTail.size());
+    const std::size_t dash = middle.find(u'-');
+    if (dash == std::u16string_view::npos) return false;
+    std::uint32_t process = 0, count = 0;
+    if (!parseDecimal(middle.substr(0, dash), process)) return false;
+    if (!parseDecimal(middle.substr(dash + 1), count)) return false;
+    processId = process;
+    return true;
+}
+
+std::size_t RemoveStaleIndexTemporaries(const std::u16string& folder) {
+    std::size_t removed = 0;
+    for (const std::u16string& name : platform::FolderFileNames(folder)) {
+        std::uint32_t processId = 0;
+        if (!IsIndexTemporaryName(name, processId)) continue;
+        if (platform::ProcessRunning(processId)) continue; // perhaps a save under way
+        if (platform::RemoveFile(folder + name) == 0) ++removed;
+    }
+    return removed;
+}
+
+void RemoveStaleIndexTemporaries() {
+    RemoveStaleIndexTemporaries(ExecutableFolder(platform::ModuleFileName()));
 }

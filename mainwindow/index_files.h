@@ -4,9 +4,10 @@
 //
 // A save never leaves a cut-short index behind: it writes a temporary file of its own beside the
 // index file ("<name>.<process>-<n>.tmp", created new and shared for reading only) and replaces
-// the index file with it in one step once the last record is written and the file is closed. A
-// failed save leaves the earlier index file as it was and removes its temporary file, so two saves
-// of the same file never mix their records either.
+// the index file with it in one step once the last record is written, flushed to the disk and the
+// file closed. A failed save leaves the earlier index file as it was and removes its temporary
+// file, so two saves of the same file never mix their records either. A process that ends during a
+// save leaves its temporary file behind; the next start removes it.
 //
 // Every failing file step raises EInOutError with the system's code of the failing call; a read
 // that returns less than a whole record raises 100, a write that writes less 101.
@@ -47,12 +48,29 @@ void SaveIndexFile(const std::u16string& path, const Tfileinfos1& list, std::uin
 //     ends early because the file shrank leaves the same shape, without an error.
 void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage);
 
-// Saves FileList and DirList as the index of IndexedDrive, files first; nothing at all when
-// IndexedDrive is 'A'. A list too large for an index file is refused before either file is
-// written. Raises EInOutError; the lists and IndexedDrive never change.
+// Saves FileList and DirList as the index of IndexedDrive; nothing at all when IndexedDrive is
+// 'A'. Both temporary files are written (files first) before either index file is replaced, and
+// then "f.db" and "p.db" are replaced one right after the other. A list too large for an index
+// file is refused before anything is written; a failure while writing either file leaves both
+// index files as they were, as does a failure to replace "f.db". Only a failure to replace "p.db"
+// leaves the new "f.db" beside the earlier "p.db". Raises EInOutError; the lists and IndexedDrive
+// never change.
 void savedt();
 
 // Loads the index of IndexedDrive into FileList and DirList. False, with nothing opened or
 // changed, when either file does not exist ("f.db" is tested first); true once both are loaded.
 // Raises EInOutError as LoadIndexFile does; a failure in "p.db" leaves FileList loaded.
 bool loaddt();
+
+// True when `name` is a temporary file name of a save, "<letter>f.db.<process>-<n>.tmp" or
+// "<letter>p.db.<process>-<n>.tmp" with both numbers decimal, as a save writes them (no leading
+// zeros, below 2^32); `processId` is then the process that wrote it.
+bool IsIndexTemporaryName(std::u16string_view name, std::uint32_t& processId);
+
+// Removes from `folder` (ending in "\") the temporary files of saves whose process no longer
+// runs, which a process that ended during a save left behind. Nothing else is touched: no other
+// name, no file of a running process (another copy of the program may be saving), nothing in a
+// subfolder. Files that cannot be removed stay, without an error. Returns how many were removed.
+std::size_t RemoveStaleIndexTemporaries(const std::u16string& folder);
+// The same in the executable's folder, where the index files live; run once at start.
+void RemoveStaleIndexTemporaries();

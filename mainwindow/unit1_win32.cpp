@@ -307,6 +307,7 @@ std::u16string TForm1::SettingsFile() const {
 void TForm1::FormCreate() {
     FileList.clear();
     DirList.clear();
+    RemoveStaleIndexTemporaries(); // left by a copy of the program that ended during a save
 
     const Settings settings = LoadSettings(SettingsFile());
     SetWindowTextW(ComboBox1, platform::W(settings.drive));

@@ -14,10 +14,13 @@ std::uint32_t ReadFile(std::intptr_t handle, void* buffer, std::uint32_t bytes,
                        std::uint32_t& done);
 std::uint32_t WriteFile(std::intptr_t handle, const void* buffer, std::uint32_t bytes,
                         std::uint32_t& done);
+std::uint32_t FlushFile(std::intptr_t handle);
 std::uint32_t CloseFile(std::intptr_t handle);
 PathKind GetPathKind(const std::u16string& path);
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to);
 std::uint32_t RemoveFile(const std::u16string& path);
 std::uint32_t CurrentProcessId();
+std::vector<std::u16string> FolderFileNames(const std::u16string& folder);
+bool ProcessRunning(std::uint32_t processId);
 
 } // namespace platform::sys

@@ -111,6 +111,12 @@ std::uint32_t File::write(const void* buffer, std::uint32_t bytes, std::uint32_t
     return sys::WriteFile(handle_, buffer, bytes, done);
 }
 
+std::uint32_t File::flush() {
+    FileFault fault;
+    if (takeFault(FileStep::Flush, path_, fault) && fault.code != 0) return fault.code;
+    return sys::FlushFile(handle_);
+}
+
 std::uint32_t File::close() {
     if (!isOpen()) return 0;
     std::intptr_t handle = std::exchange(handle_, kNone);
@@ -139,6 +145,14 @@ std::uint32_t RemoveFile(const std::u16string& path) {
 
 std::uint32_t CurrentProcessId() {
     return sys::CurrentProcessId();
+}
+
+std::vector<std::u16string> FolderFileNames(const std::u16string& folder) {
+    return sys::FolderFileNames(folder);
+}
+
+bool ProcessRunning(std::uint32_t processId) {
+    return sys::ProcessRunning(processId);
 }
 
 void InjectFileFault(const FileFault& fault) {

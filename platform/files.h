@@ -1,5 +1,6 @@
 // Files as the Windows file calls see them: the index files' open, size, position, read, write,
-// close, replace and remove.
+// flush, close, replace and remove, and what a start needs to clear away temporary files left by
+// an ended process (the files of a folder, whether a process still runs).
 //
 // Paths are Windows paths ("D:\Tools\Cf.db"). Every call that can fail returns 0 or the system's
 // error code of the failing call (2 file not found, 3 path not found, 5 access denied, 112 disk
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -41,7 +43,7 @@ enum class Sharing {
 enum class PathKind { Missing, File, Folder };
 
 // The steps a test can make fail.
-enum class FileStep { Open, Size, Position, Read, Write, Close, Replace, Remove };
+enum class FileStep { Open, Size, Position, Read, Write, Close, Replace, Remove, Flush };
 
 // One open file, always opened for reading and writing with normal attributes. Move-only; the
 // destructor closes an open file and ignores the result (for ways out after an error).
@@ -65,6 +67,9 @@ class File {
     std::uint32_t read(void* buffer, std::uint32_t bytes, std::uint32_t& done);
     // Writes at the current position; `done` is what was written.
     std::uint32_t write(const void* buffer, std::uint32_t bytes, std::uint32_t& done);
+    // Puts everything written so far on the disk itself (FlushFileBuffers; fsync natively), so a
+    // power cut after a later rename cannot leave the file's length without its contents.
+    std::uint32_t flush();
     // Closes the file; it is closed afterwards even when the call reports an error.
     std::uint32_t close();
 
@@ -81,6 +86,12 @@ PathKind GetPathKind(const std::u16string& path);
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to);
 std::uint32_t RemoveFile(const std::u16string& path);
 std::uint32_t CurrentProcessId();
+// The names of the files (not folders) directly in `folder` (a path ending in "\"), in no set
+// order; empty when the folder cannot be listed.
+std::vector<std::u16string> FolderFileNames(const std::u16string& folder);
+// False only when no process of id `processId` runs now (it has ended or never was); a process
+// the caller may not look at counts as running.
+bool ProcessRunning(std::uint32_t processId);
 
 // --- for tests ---------------------------------------------------------------------------------
 struct FileFault {

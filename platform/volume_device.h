@@ -18,13 +18,28 @@ inline constexpr std::uint32_t kFsctlCreateUsnJournal = 0x900E7;
 inline constexpr std::uint32_t kFsctlQueryUsnJournal = 0x900F4;
 inline constexpr std::uint32_t kFsctlEnumUsnData = 0x900B3;
 
+// Error codes of a failed control, as the system reports them.
+inline constexpr std::uint32_t kErrorHandleEof = 38;         // ERROR_HANDLE_EOF: the table is done
+inline constexpr std::uint32_t kErrorGenFailure = 31;        // ERROR_GEN_FAILURE
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+inline constexpr std::uint32_t kErrorInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
+inline constexpr std::uint32_t kErrorJournalNotActive = 1179;  // ERROR_JOURNAL_NOT_ACTIVE
+
 class VolumeDevice {
   public:
     virtual ~VolumeDevice() = default;
-    // One synchronous device control. Returns false when the call fails; `returned` is the number
-    // of output bytes filled.
-    virtual bool control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                         std::uint32_t outSize, std::uint32_t& returned) = 0;
+    // One synchronous device control. Returns 0 when the call succeeds, else the system's error
+    // code of the failed call (never 0; ERROR_HANDLE_EOF when an enumeration finds nothing left);
+    // `returned` is the number of output bytes filled, 0 on failure.
+    virtual std::uint32_t deviceControl(std::uint32_t code, const void* in, std::uint32_t inSize,
+                                        void* out, std::uint32_t outSize,
+                                        std::uint32_t& returned) = 0;
+
+    // The same control for callers that need only success or failure.
+    bool control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize, std::uint32_t& returned) {
+        return deviceControl(code, in, inSize, out, outSize, returned) == 0;
+    }
 };
 
 // Opens the volume device at `path` ("\\.\C:") for reading and writing, shared for both;

@@ -48,13 +48,24 @@ template <typename Deliver> bool ScanVolume(char16_t driveLetter, Deliver&& deli
     // Aligned for the records' 64-bit fields, and zeroed so no byte is ever uninitialised.
     std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[scan::kEnumBufferSize / 8]());
     auto* buffer = reinterpret_cast<std::uint8_t*>(storage.get());
-    while (volume->control(platform::kFsctlEnumUsnData, enumData, sizeof enumData, buffer,
-                           scan::kEnumBufferSize, returned)) {
+    // Only the system's word that the table is done ends the scan well; any other failure (a
+    // device error, a volume dismounted meanwhile, no resources) would leave a partial index that
+    // must not pass for a whole one.
+    std::uint64_t start = 0;
+    for (;;) {
+        const std::uint32_t error =
+            volume->deviceControl(platform::kFsctlEnumUsnData, enumData, sizeof enumData, buffer,
+                                  scan::kEnumBufferSize, returned);
+        if (error == platform::kErrorHandleEof) break;
+        if (error != 0) return false;
         std::size_t count = returned < scan::kEnumBufferSize ? returned : scan::kEnumBufferSize;
-        // A buffer without its header names no place to go on from; starting over would loop.
-        if (count < scan::kEnumHeaderSize) break;
+        // A buffer without its header names no place to go on from, and one whose header does not
+        // move the start forward would have the scan read the same records again and again.
+        if (count < scan::kEnumHeaderSize) return false;
+        const std::uint64_t next = scan::EnumBufferHeader(buffer, count);
+        if (next <= start) return false;
         scan::WalkEnumBuffer(buffer, count, deliver);
-        std::uint64_t next = scan::EnumBufferHeader(buffer, count);
+        start = next;
         std::memcpy(enumData, &next, 8);
     }
     return true;

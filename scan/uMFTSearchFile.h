@@ -2,12 +2,17 @@
 //
 // Both scans open "\\.\X:", require a recognised partition of type 7, create the volume's change
 // journal (or keep the one it has), query it, and then enumerate the master file table one
-// 512,000-byte buffer at a time until an enumeration call fails.
+// 512,000-byte buffer at a time until the system reports that the table is done.
 //
-// Result: false when the volume cannot be opened, the partition test fails, or the journal cannot
-// be created or queried; true once the enumeration was reached, however far it got. The volume
-// handle is closed on every way out, an exception included. An exception from the callback, or
-// from running out of memory, reaches the caller with what was delivered before it.
+// Result: true only for a scan that read the whole table, that is whose enumeration ended with
+// ERROR_HANDLE_EOF (even on its first call). False when the volume cannot be opened, the partition
+// test fails, or the journal cannot be created or queried; and false for a scan cut short: an
+// enumeration call that fails with any other code (a device error, a volume dismounted during the
+// scan, no resources), a buffer too short to hold its 8-byte header, or a buffer whose header does
+// not move the start forward (which would have the scan read the same records for ever). A scan cut
+// short has delivered the entries of the buffers before, and none of the buffer that ended it. The
+// volume handle is closed on every way out, an exception included. An exception from the callback,
+// or from running out of memory, reaches the caller with what was delivered before it.
 #pragma once
 
 #include "scan/file_info.h"

@@ -12,14 +12,15 @@
 namespace {
 
 // enum_walk: an enumeration call that succeeds reporting no bytes at all. The simulated volume
-// copied from the empty buffer's null data, which the sanitizers stop at.
+// copied from the empty buffer's null data, which the sanitizers stop at. Such a buffer has no
+// header to go on from, so the scan ends there as failed.
 TEST(FuzzRegressions, EnumerationBufferOfNoBytes) {
     auto state = std::make_shared<sim::SimVolumeState>();
     state->buffers = {{}};
     sim::SimVolumeInstall install(u'Q', state);
     Tfileinfos1 files, dirs;
     files.append(u"left over", 1, 2);
-    EXPECT_TRUE(MFTEnumFiles(u'Q', files, dirs));
+    EXPECT_FALSE(MFTEnumFiles(u'Q', files, dirs));
     EXPECT_EQ(files.size(), 0u);
     EXPECT_EQ(dirs.size(), 0u);
     EXPECT_EQ(state->closed, 1);

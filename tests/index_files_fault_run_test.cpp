@@ -1,6 +1,9 @@
 // The fault run: a save and a load of both index files with each file step failing in turn, in
 // either file. Whatever step fails, the error reaches the caller with its code and message, and
 // the index files on disk stay whole: they load afterwards, giving the lists last saved in full.
+// A save writes both files before it replaces either, so a failure while writing either file
+// leaves both as they were; only the folder file's own replacement, the last step, can fail after
+// the file list has been replaced.
 #include "mainwindow/index_files.h"
 
 #include "mainwindow/in_out_error.h"
@@ -107,8 +110,8 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
     EXPECT_EQ(platform::PendingFileFaults(), 0u) << "a fault never fired";
     platform::ClearFileFaults();
 
-    // The folder file is never replaced by a failed run; the file list only by a save whose own
-    // file got through.
+    // The folder file is never replaced by a failed run; the file list only by a save that got as
+    // far as replacing the folder file.
     EXPECT_EQ(ReadBytes(folder.host() / "Dp.db"), earlierP);
     if (c.filesAfter == Which::Earlier) {
         EXPECT_EQ(ReadBytes(folder.host() / "Df.db"), earlierF);
@@ -130,13 +133,15 @@ constexpr const char16_t* kP = u"Dp.db";
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, IndexFilesFaultRun,
     testing::Values(
-        // Saves: the file list's steps, then the folder file's (the file list is then new).
+        // Saves: the file list's steps, then the folder file's, then the two replacements.
         FaultRunCase{"SaveOpen", Run::Save, {Fails(FileStep::Open, 5, kF)}, 5,
                      u"File access denied", kF, Which::Earlier, false},
         FaultRunCase{"SaveWrite", Run::Save, {Fails(FileStep::Write, 112, kF, 1)}, 112,
                      u"I/O error 112", kF, Which::Earlier, false},
         FaultRunCase{"SaveShortWrite", Run::Save, {Fails(FileStep::Write, 0, kF, 0, 700)}, 101,
                      u"Disk full", kF, Which::Earlier, false},
+        FaultRunCase{"SaveFlush", Run::Save, {Fails(FileStep::Flush, 1117, kF)}, 1117,
+                     u"I/O error 1117", kF, Which::Earlier, false},
         FaultRunCase{"SaveClose", Run::Save, {Fails(FileStep::Close, 1117, kF)}, 1117,
                      u"I/O error 1117", kF, Which::Earlier, false},
         FaultRunCase{"SaveRename", Run::Save, {Fails(FileStep::Replace, 32, kF)}, 32,
@@ -145,11 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fails(FileStep::Write, 112, kF), Fails(FileStep::Remove, 5, kF)}, 112,
                      u"I/O error 112", kF, Which::Earlier, true},
         FaultRunCase{"SaveFoldersOpen", Run::Save, {Fails(FileStep::Open, 3, kP)}, 3,
-                     u"Invalid file name - <path>", kP, Which::Newer, false},
+                     u"Invalid file name - <path>", kP, Which::Earlier, false},
         FaultRunCase{"SaveFoldersWrite", Run::Save, {Fails(FileStep::Write, 112, kP, 1)}, 112,
-                     u"I/O error 112", kP, Which::Newer, false},
+                     u"I/O error 112", kP, Which::Earlier, false},
+        FaultRunCase{"SaveFoldersShortWrite", Run::Save, {Fails(FileStep::Write, 0, kP, 1, 72)},
+                     101, u"Disk full", kP, Which::Earlier, false},
+        FaultRunCase{"SaveFoldersFlush", Run::Save, {Fails(FileStep::Flush, 112, kP)}, 112,
+                     u"I/O error 112", kP, Which::Earlier, false},
         FaultRunCase{"SaveFoldersClose", Run::Save, {Fails(FileStep::Close, 1117, kP)}, 1117,
-                     u"I/O error 1117", kP, Which::Newer, false},
+                     u"I/O error 1117", kP, Which::Earlier, false},
+        FaultRunCase{"SaveFoldersWriteAndCleanUp", Run::Save,
+                     {Fails(FileStep::Write, 112, kP), Fails(FileStep::Remove, 5, kF)}, 112,
+                     u"I/O error 112", kP, Which::Earlier, true},
         FaultRunCase{"SaveFoldersRename", Run::Save, {Fails(FileStep::Replace, 5, kP)}, 5,
                      u"File access denied", kP, Which::Newer, false},
         // Loads: every step of either file.

@@ -1,5 +1,6 @@
 #include "mainwindow/index_files.h"
 
+#include "mainwindow/ansi_names.h"
 #include "mainwindow/in_out_error.h"
 #include "mainwindow/shared_state.h"
 #include "platform/codepage.h"
@@ -7,6 +8,7 @@
 #include "platform/module_path.h"
 #include "platform/text.h"
 #include "support/corpus.h"
+#include "support/finished_process.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +217,34 @@ INSTANTIATE_TEST_SUITE_P(
         // An unknown code page converts nothing, yet ASCII names are stored: they need no call.
         NameCase{"AsciiNeedsNoConversion", 12345, u"plain.txt", Ascii("plain.txt"), u"plain.txt"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+// In a single-byte code page wide names are stored from a table that is filled unit by unit as
+// names come; the bytes must be those the system gives for the whole name, the first time a unit
+// is met and every time after.
+TEST(AnsiNamesTable, WideNamesMatchTheSystemsConversionOfTheWholeName) {
+    const std::u16string names[] = {
+        u"Āb文€", u"Łódź", u"Москва.txt", u"x😀y", std::u16string(u"a\xD800z"),
+        std::u16string(u"\xDC00\xD800"), u"ﬁle—…", u"ａｂｃ", Repeat(u"Ж", 60),
+        Repeat(u"z", 49) + u"é文"};
+    for (const std::uint32_t codePage : {1252u, 1250u, 1251u}) {
+        const AnsiNames codec(codePage);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::u16string& name : names) {
+                Tfileinfos1 list;
+                list.append(name, 1, 1);
+                const std::size_t units = std::min<std::size_t>(name.size(), 50);
+                char whole[200];
+                const std::size_t n =
+                    platform::WideToMultiByte(codePage, name.data(), units, whole, sizeof whole);
+                const Bytes expected(whole, whole + std::min<std::size_t>(n, 50));
+                std::uint8_t out[50];
+                const std::size_t got = codec.encode(list.name(0), out);
+                EXPECT_EQ(Bytes(out, out + got), expected)
+                    << codePage << " pass " << pass << ": " << platform::ToUtf8(name);
+            }
+        }
+    }
+}
 
 TEST_F(IndexFilesTest, LeadByteCutAtTheLimitIsTheLastStoredByte) {
     // "a" and 25 Chinese characters take 51 bytes: the last character keeps only its lead byte.
@@ -430,11 +460,13 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.label);
     });
 
-TEST_F(IndexFilesTest, FailureInFolderFileKeepsTheNewFileList) {
+// Both files are written before either is replaced: a failure in the folder file keeps the
+// earlier file list too, so the pair on disk never mixes two saves.
+TEST_F(IndexFilesTest, FailureInFolderFileKeepsBothEarlierFiles) {
     FileList = Numbered(u"old", 10, 1);
     DirList = Numbered(u"olddir", 5, 1);
     savedt();
-    const Bytes oldFolders = ReadBytes(host("Cp.db"));
+    const Bytes oldFiles = ReadBytes(host("Cf.db")), oldFolders = ReadBytes(host("Cp.db"));
     FileList = Numbered(u"new", 20, 1);
     DirList = Numbered(u"newdir", 20, 1);
     platform::InjectFileFault(Fault(FileStep::Write, 112, 0, u"Cp.db"));
@@ -445,9 +477,35 @@ TEST_F(IndexFilesTest, FailureInFolderFileKeepsTheNewFileList) {
         EXPECT_EQ(e.ErrorCode, 112u);
     }
     EXPECT_EQ(ReadBytes(host("Cp.db")), oldFolders);
-    Tfileinfos1 files;
-    LoadIndexFile(path(u"Cf.db"), files, 1252);
-    ExpectSameList(files, FileList);
+    EXPECT_EQ(ReadBytes(host("Cf.db")), oldFiles);
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+}
+
+// The order of a save's steps: the folder file is written before the file list replaces its
+// index file, and the two replacements come last, one after the other.
+TEST_F(IndexFilesTest, BothTemporariesAreWrittenBeforeEitherReplacement) {
+    FileList = Numbered(u"old", 10, 1);
+    DirList = Numbered(u"olddir", 5, 1);
+    savedt();
+    const Bytes oldFiles = ReadBytes(host("Cf.db")), oldFolders = ReadBytes(host("Cp.db"));
+    FileList = Numbered(u"new", 20, 1);
+    DirList = Numbered(u"newdir", 20, 1);
+    std::vector<std::string> seen; // at each step: the entries of the folder
+    auto look = [&] {
+        std::string line;
+        for (const std::string& name : FolderEntries(folder.host()))
+            line += (name.size() > 5 ? name.substr(0, 6) + "tmp" : name) + " ";
+        seen.push_back(line);
+    };
+    platform::InjectFileFault({FileStep::Flush, 0, 0, u"Cp.db", 0, look});
+    platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cf.db", 0, look});
+    platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cp.db", 0, look});
+    savedt();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Cf.db Cf.db.tmp Cp.db Cp.db.tmp ",
+                                              "Cf.db Cf.db.tmp Cp.db Cp.db.tmp ",
+                                              "Cf.db Cp.db Cp.db.tmp "}));
+    EXPECT_NE(ReadBytes(host("Cf.db")), oldFiles);
+    EXPECT_NE(ReadBytes(host("Cp.db")), oldFolders);
     EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
 }
 
@@ -474,6 +532,127 @@ TEST_F(IndexFilesTest, SavesLeaveNoTemporaryFiles) {
     for (int i = 0; i < 3; ++i)
         savedt();
     EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+}
+
+// --- temporary files left by an ended process ---------------------------------------------------
+
+std::u16string Decimal(std::uint32_t v) {
+    const std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+}
+
+struct TemporaryNameCase {
+    std::u16string name;
+    bool matches;
+    std::uint32_t processId;
+};
+
+TEST(IndexTemporaryNames, OnlyTheSavesOwnPatternMatches) {
+    const TemporaryNameCase cases[] = {
+        {u"Cf.db.123-1.tmp", true, 123},
+        {u"Dp.db.4294967295-4294967295.tmp", true, 4294967295u},
+        {u"cf.db.0-7.tmp", true, 0},
+        {u"中p.db.77-12.tmp", true, 77},
+        {u"Cf.db", false, 0},
+        {u"set.ini", false, 0},
+        {u"Cf.db.123-1.tmp.x", false, 0},
+        {u"Cf.db.123-1.TMP", false, 0},
+        {u"Cf.db.123.tmp", false, 0},
+        {u"Cf.db.-1.tmp", false, 0},
+        {u"Cf.db.123-.tmp", false, 0},
+        {u"Cf.db.123-1-1.tmp", false, 0},
+        {u"Cf.db.0123-1.tmp", false, 0},
+        {u"Cf.db.123-01.tmp", false, 0},
+        {u"Cf.db.4294967296-1.tmp", false, 0},
+        {u"Cf.db.12a-1.tmp", false, 0},
+        {u"Cf.db.+1-1.tmp", false, 0},
+        {u"CCf.db.1-1.tmp", false, 0},
+        {u"f.db.1-1.tmp", false, 0},
+        {u"Cx.db.1-1.tmp", false, 0},
+        {u"Cf.dbx1-1.tmp", false, 0},
+        {u"Cf.db.1-1xtmp", false, 0},
+    };
+    for (const TemporaryNameCase& c : cases) {
+        std::uint32_t processId = 0xDEAD;
+        EXPECT_EQ(IsIndexTemporaryName(c.name, processId), c.matches) << platform::ToUtf8(c.name);
+        EXPECT_EQ(processId, c.matches ? c.processId : 0xDEADu) << platform::ToUtf8(c.name);
+    }
+}
+
+TEST(IndexTemporaryNames, ProcessesTellRunningFromEnded) {
+    EXPECT_TRUE(platform::ProcessRunning(platform::CurrentProcessId()));
+    const FinishedProcess ended;
+    EXPECT_FALSE(platform::ProcessRunning(ended.id()));
+}
+
+// The names in a folder, sorted, as UTF-8 (the host's narrow form need not hold them).
+std::vector<std::string> Utf8Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(platform::ToUtf8(e.path().filename().u16string()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(IndexFilesTest, StartRemovesOnlyTemporariesOfEndedProcesses) {
+    const FinishedProcess ended;
+    const std::u16string gone = Decimal(ended.id());
+    const std::u16string mine = Decimal(platform::CurrentProcessId());
+    const std::u16string files[] = {
+        u"Cf.db", u"Cp.db", u"set.ini",
+        u"Cf.db." + gone + u"-1.tmp",       // removed
+        u"Dp.db." + gone + u"-3.tmp",       // removed
+        u"中f.db." + gone + u"-2.tmp",      // removed
+        u"Cf.db." + mine + u"-9.tmp",       // a save of a running process
+        u"Cf.db." + gone + u"-1.tmp.keep",  // not the pattern
+        u"Cf.db." + gone + u".tmp",         // not the pattern
+        u"other." + gone + u"-1.tmp",       // not the pattern
+    };
+    for (const std::u16string& name : files)
+        WriteBytes(LongHostPath(folder.host() / fs::path(name)), {1, 2, 3});
+    // A folder of the pattern, and a file of the pattern inside a folder, stay.
+    fs::create_directory(folder.host() / fs::path(u"Cp.db." + gone + u"-4.tmp"));
+    fs::create_directory(folder.host() / "sub");
+    WriteBytes(folder.host() / "sub" / fs::path(u"Cf.db." + gone + u"-5.tmp"), {1});
+
+    RemoveStaleIndexTemporaries();
+
+    std::vector<std::string> expected = {"Cf.db", "Cp.db", "set.ini", "sub"};
+    for (const std::u16string& kept : {u"Cf.db." + mine + u"-9.tmp",
+                                       u"Cf.db." + gone + u"-1.tmp.keep",
+                                       u"Cf.db." + gone + u".tmp", u"other." + gone + u"-1.tmp",
+                                       u"Cp.db." + gone + u"-4.tmp"})
+        expected.push_back(platform::ToUtf8(kept));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Utf8Entries(folder.host()), expected);
+    EXPECT_EQ(FolderEntries(folder.host() / "sub").size(), 1u);
+    // A second start finds nothing more to remove.
+    EXPECT_EQ(RemoveStaleIndexTemporaries(folder.windows()), 0u);
+}
+
+TEST_F(IndexFilesTest, TemporaryOfASaveCutShortIsRemovedAtTheNextStart) {
+    FileList = Numbered(u"f", 5, 1);
+    savedt();
+    const Bytes saved = ReadBytes(host("Cf.db"));
+    // A process that ends in the middle of a save leaves its temporary file: here the temporary
+    // of this process, renamed to carry the id of an ended one.
+    const FinishedProcess ended;
+    FileList = Numbered(u"g", 5000, 1);
+    DirList = Numbered(u"d", 10, 1);
+    fs::path left;
+    platform::InjectFileFault({FileStep::Flush, 0, 0, u"Cf.db", 0, [&] {
+                                   for (const auto& e : fs::directory_iterator(folder.host()))
+                                       if (e.path().extension() == ".tmp") left = e.path();
+                                   fs::copy_file(left, folder.host() / ("Cf.db." +
+                                                 std::to_string(ended.id()) + "-1.tmp"));
+                               }});
+    platform::InjectFileFault(Fault(FileStep::Write, 112, 0, u"Cp.db"));
+    EXPECT_THROW(savedt(), EInOutError);
+    EXPECT_EQ(platform::PendingFileFaults(), 0u);
+    EXPECT_EQ(FolderEntries(folder.host()).size(), 3u);
+    EXPECT_EQ(RemoveStaleIndexTemporaries(folder.windows()), 1u);
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    EXPECT_EQ(ReadBytes(host("Cf.db")), saved);
 }
 
 // --- failures of a load --------------------------------------------------------------------------

@@ -85,6 +85,7 @@ struct FailureCase {
     bool result;
     std::size_t delivered;
     int closed;
+    std::uint32_t code = platform::kErrorGenFailure; // what the failing call reports
 };
 
 class ScanFailure : public testing::TestWithParam<FailureCase> {};
@@ -96,6 +97,7 @@ TEST_P(ScanFailure, EndsAsTheTableSaysAndAlwaysClosesWhatItOpened) {
     s->failAtEnumCall = 1;
     s->partitionType = c.partitionType;
     s->recognizedPartition = c.recognized;
+    s->failCode = c.code;
     SimVolumeInstall install(u'C', s);
     Tfileinfos1 files, dirs;
     files.push_back({u"old", 1, 1});
@@ -120,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"fat32", Stage::None, 0x0C, 1, false, 0, 1},
                     FailureCase{"journal_create", Stage::JournalCreate, 7, 1, false, 0, 1},
                     FailureCase{"journal_query", Stage::JournalQuery, 7, 1, false, 0, 1},
-                    FailureCase{"first_enum_call", Stage::Enum, 7, 1, true, 0, 1},
+                    FailureCase{"first_enum_call", Stage::Enum, 7, 1, true, 0, 1,
+                                platform::kErrorHandleEof},
+                    FailureCase{"first_enum_call_device_error", Stage::Enum, 7, 1, false, 0, 1,
+                                1117},
                     FailureCase{"none", Stage::None, 7, 1, true, 3, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -136,15 +141,90 @@ TEST(MFTEnumFiles, LetterWithNoVolumeEmptiesBothLists) {
     EXPECT_EQ(s->opened, 0);
 }
 
-TEST(MFTEnumFiles, EnumerationFailingLaterKeepsWhatWasRead) {
+// The third enumeration call fails with `code`: only ERROR_HANDLE_EOF says that the table is
+// done; any other code cuts the scan short, and a scan cut short reports false.
+struct CutCase {
+    const char* name;
+    std::uint32_t code;
+    bool result;
+};
+
+class EnumerationEndingMidway : public testing::TestWithParam<CutCase> {};
+
+TEST_P(EnumerationEndingMidway, OnlyTheEndOfTheTableIsASuccess) {
+    const CutCase& c = GetParam();
     auto s = VolumeWith({ThreeRecords(0x43), ThreeRecords(0x50), ThreeRecords(0x60)});
     s->failAt = Stage::Enum;
     s->failAtEnumCall = 3;
+    s->failCode = c.code;
     SimVolumeInstall install(u'C', s);
     Tfileinfos1 files, dirs;
-    EXPECT_TRUE(MFTEnumFiles(u'C', files, dirs));
-    EXPECT_EQ(files.size() + dirs.size(), 6u);
+    EXPECT_EQ(MFTEnumFiles(u'C', files, dirs), c.result);
+    EXPECT_EQ(files.size() + dirs.size(), 6u) << "the buffers before the failure are delivered";
+    EXPECT_EQ(s->enumInputs.size(), 3u);
+    EXPECT_EQ(s->closed, 1);
+
+    g_seen.clear();
+    g_throwAt = 0;
+    EXPECT_EQ(MFTEnumFilesCallback(u'C', Collect), c.result);
+    EXPECT_EQ(g_seen.size(), 6u);
+    EXPECT_EQ(s->closed, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, EnumerationEndingMidway,
+    testing::Values(CutCase{"end_of_table", platform::kErrorHandleEof, true},
+                    CutCase{"device_error", 1117, false},     // ERROR_IO_DEVICE
+                    CutCase{"volume_dismounted", 21, false},  // ERROR_NOT_READY
+                    CutCase{"no_resources", 1450, false},     // ERROR_NO_SYSTEM_RESOURCES
+                    CutCase{"out_of_memory", 8, false},       // ERROR_NOT_ENOUGH_MEMORY
+                    CutCase{"general_failure", platform::kErrorGenFailure, false},
+                    CutCase{"buffer_too_small", platform::kErrorInsufficientBuffer, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Buffers whose header gives no way forward end the scan as failed instead of reading the same
+// records again and again; what came before them is delivered, they themselves are not.
+struct HeaderCase {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> buffers;
+    bool result;
+    std::size_t delivered;
+    std::size_t calls;
+};
+
+class EnumHeaders : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(EnumHeaders, OnlyAHeaderThatMovesTheStartForwardGoesOn) {
+    const HeaderCase& c = GetParam();
+    auto s = VolumeWith(c.buffers);
+    SimVolumeInstall install(u'C', s);
+    Tfileinfos1 files, dirs;
+    EXPECT_EQ(MFTEnumFiles(u'C', files, dirs), c.result);
+    EXPECT_EQ(files.size() + dirs.size(), c.delivered);
+    EXPECT_EQ(s->enumInputs.size(), c.calls);
+    EXPECT_EQ(s->closed, 1);
+
+    g_seen.clear();
+    g_throwAt = 0;
+    EXPECT_EQ(MFTEnumFilesCallback(u'C', Collect), c.result);
+    EXPECT_EQ(g_seen.size(), c.delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, EnumHeaders,
+    testing::Values(
+        HeaderCase{"same_header_again", {ThreeRecords(0x43), ThreeRecords(0x43)}, false, 3, 2},
+        HeaderCase{"header_going_back", {ThreeRecords(0x43), ThreeRecords(0x42)}, false, 3, 2},
+        HeaderCase{"first_header_zero", {ThreeRecords(0)}, false, 0, 1},
+        HeaderCase{"no_room_for_the_header",
+                   {ThreeRecords(0x43), std::vector<std::uint8_t>(7, 0xFF)}, false, 3, 2},
+        HeaderCase{"nothing_returned", {std::vector<std::uint8_t>()}, false, 0, 1},
+        HeaderCase{"header_alone_moves_on",
+                   {ThreeRecords(0x43), EnumBufferBuilder(0x44).bytes(), ThreeRecords(0x50)},
+                   true, 6, 4},
+        HeaderCase{"top_bit_headers_move_on",
+                   {ThreeRecords(0x43), ThreeRecords(0x8000'0000'0000'0001ull)}, true, 6, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StreamingScan, DeliversEveryEntryWithAnExactFolderFlag) {
     auto s = VolumeWith({ThreeRecords(0x43)});

@@ -860,6 +860,7 @@ TEST_P(UnreadableDrive, SaysSoSavesNothingAndIsTriedAgain) {
     const auto fBefore = ReadFile(File(u'C', "f.db"));
     auto volume = VolumeOf(kVolumeC);
     volume->failAt = c.failAt;
+    volume->failAtEnumCall = 2; // with Stage::Enum: a device error after the first buffer
     SimVolumeInstall install(u'C', volume);
     FakeView view;
     view.progress = c.progress;
@@ -897,7 +898,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScanFailureCase{"no_access_bulk", Stage::Open, false},
                     ScanFailureCase{"no_access_streaming", Stage::Open, true},
                     ScanFailureCase{"not_a_partition", Stage::PartitionQuery, false},
-                    ScanFailureCase{"no_journal_streaming", Stage::JournalQuery, true}),
+                    ScanFailureCase{"no_journal_streaming", Stage::JournalQuery, true},
+                    ScanFailureCase{"cut_short_bulk", Stage::Enum, false},
+                    ScanFailureCase{"cut_short_streaming", Stage::Enum, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchCommand, NoVolumeBehindTheLetterIsSaidWithThatLetter) {

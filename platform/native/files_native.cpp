@@ -2,10 +2,14 @@
 #include "platform/file_calls.h"
 
 #include "platform/native/host_path_native.h"
+#include "platform/text.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +131,13 @@ std::uint32_t WriteFile(std::intptr_t handle, const void* buffer, std::uint32_t 
     return 0;
 }
 
+std::uint32_t FlushFile(std::intptr_t handle) {
+    while (::fsync(int(handle)) != 0) {
+        if (errno != EINTR) return windowsError(errno);
+    }
+    return 0;
+}
+
 std::uint32_t CloseFile(std::intptr_t handle) {
     if (::close(int(handle)) != 0 && errno != EINTR) return windowsError(errno);
     return 0;
@@ -159,6 +170,27 @@ std::uint32_t RemoveFile(const std::u16string& path) {
 
 std::uint32_t CurrentProcessId() {
     return std::uint32_t(::getpid());
+}
+
+std::vector<std::u16string> FolderFileNames(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    const std::string p = HostPath(folder);
+    DIR* dir = ::opendir(p.empty() ? "." : p.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st;
+        const std::string full = (p.empty() || p.back() == '/' ? p : p + '/') + entry->d_name;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        names.push_back(FromUtf8(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool ProcessRunning(std::uint32_t processId) {
+    // 0 and ids past a pid_t are no process; kill() would read them as a group or fail anyway.
+    if (processId == 0 || processId > std::uint32_t(INT_MAX)) return false;
+    return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
 }
 
 } // namespace platform::sys

@@ -17,20 +17,22 @@ class SimVolume : public platform::VolumeDevice {
     explicit SimVolume(std::shared_ptr<SimVolumeState> s) : s_(std::move(s)) { ++s_->opened; }
     ~SimVolume() override { ++s_->closed; }
 
-    bool control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                 std::uint32_t outSize, std::uint32_t& returned) override {
+    std::uint32_t deviceControl(std::uint32_t code, const void* in, std::uint32_t inSize,
+                                void* out, std::uint32_t outSize,
+                                std::uint32_t& returned) override {
         using Stage = SimVolumeState::Stage;
         returned = 0;
         switch (code) {
         case platform::kIoctlDiskGetPartitionInfo: {
             s_->stagesSeen.push_back(Stage::PartitionQuery);
-            if (s_->failAt == Stage::PartitionQuery || outSize < 32) return false;
+            if (s_->failAt == Stage::PartitionQuery) return s_->failCode;
+            if (outSize < 32) return platform::kErrorInsufficientBuffer;
             auto* p = static_cast<std::uint8_t*>(out);
             std::memset(p, 0, 32);
             p[24] = s_->partitionType;
             p[26] = s_->recognizedPartition;
             returned = 32;
-            return true;
+            return 0;
         }
         case platform::kFsctlCreateUsnJournal: {
             s_->stagesSeen.push_back(Stage::JournalCreate);
@@ -39,36 +41,38 @@ class SimVolume : public platform::VolumeDevice {
                 std::memcpy(v, in, 16);
                 s_->journalCreateInput = {v[0], v[1]};
             }
-            return s_->failAt != Stage::JournalCreate && inSize == 16;
+            if (s_->failAt == Stage::JournalCreate) return s_->failCode;
+            return inSize == 16 ? 0 : platform::kErrorInvalidParameter;
         }
         case platform::kFsctlQueryUsnJournal: {
             s_->stagesSeen.push_back(Stage::JournalQuery);
-            if (s_->failAt == Stage::JournalQuery || outSize < 56) return false;
+            if (s_->failAt == Stage::JournalQuery) return s_->failCode;
+            if (outSize < 56) return platform::kErrorInsufficientBuffer;
             auto* p = static_cast<std::uint8_t*>(out);
             std::memset(p, 0, 56);
             std::memcpy(p + 16, &s_->nextUsn, 8);
             returned = 56;
-            return true;
+            return 0;
         }
         case platform::kFsctlEnumUsnData: {
             s_->stagesSeen.push_back(Stage::Enum);
-            if (inSize != 24) return false;
+            if (inSize != 24) return platform::kErrorInvalidParameter;
             SimVolumeState::EnumInput input;
             std::memcpy(&input.startFileReferenceNumber, in, 8);
             std::memcpy(&input.lowUsn, static_cast<const std::uint8_t*>(in) + 8, 8);
             std::memcpy(&input.highUsn, static_cast<const std::uint8_t*>(in) + 16, 8);
             s_->enumInputs.push_back(input);
             int call = ++enumCalls_; // each opened device enumerates from its first buffer
-            if (s_->failAt == Stage::Enum && call >= s_->failAtEnumCall) return false;
-            if (std::size_t(call) > s_->buffers.size()) return false; // ERROR_HANDLE_EOF
+            if (s_->failAt == Stage::Enum && call >= s_->failAtEnumCall) return s_->failCode;
+            if (std::size_t(call) > s_->buffers.size()) return platform::kErrorHandleEof;
             const auto& b = s_->buffers[call - 1];
-            if (b.size() > outSize) return false;
+            if (b.size() > outSize) return platform::kErrorInsufficientBuffer;
             if (!b.empty()) std::memcpy(out, b.data(), b.size()); // an empty one has no data()
             returned = std::uint32_t(b.size());
-            return true;
+            return 0;
         }
         default:
-            return false;
+            return platform::kErrorInvalidParameter;
         }
     }
 

@@ -37,14 +37,18 @@ class EnumBufferBuilder {
 struct SimVolumeState {
     enum class Stage { None, Open, PartitionQuery, JournalCreate, JournalQuery, Enum };
 
-    // The buffers the enumeration calls return, in order; after the last one a call fails.
-    // Each entry is exactly what the call reports: its size is the returned byte count.
+    // The buffers the enumeration calls return, in order; after the last one a call fails with
+    // ERROR_HANDLE_EOF, as the system says that the table is done. Each entry is exactly what the
+    // call reports: its size is the returned byte count.
     std::vector<std::vector<std::uint8_t>> buffers;
     std::uint8_t partitionType = 7;
     std::uint8_t recognizedPartition = 1;
     std::int64_t nextUsn = 0x1234'5678'9ABCLL;
     Stage failAt = Stage::None;
     int failAtEnumCall = 0; // with failAt == Enum: the 1-based call of each opened device that fails
+    // The error code the failing call reports (ERROR_HANDLE_EOF makes a failing enumeration call
+    // the normal end of the table).
+    std::uint32_t failCode = platform::kErrorGenFailure;
 
     // Observations.
     int opened = 0;

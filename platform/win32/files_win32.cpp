@@ -5,6 +5,9 @@
 #include "platform/win32/wide_text_win32.h"
 
 #include <windows.h>
+
+#include <string>
+#include <vector>
 // <windows.h> makes ReplaceFile a macro for ReplaceFileW, which would rename the definition below
 // and leave the layer's own ReplaceFile undefined in this build.
 #undef ReplaceFile
@@ -75,6 +78,11 @@ std::uint32_t WriteFile(std::intptr_t handle, const void* buffer, std::uint32_t 
     return 0;
 }
 
+std::uint32_t FlushFile(std::intptr_t handle) {
+    if (!FlushFileBuffers(asHandle(handle))) return GetLastError();
+    return 0;
+}
+
 std::uint32_t CloseFile(std::intptr_t handle) {
     if (!CloseHandle(asHandle(handle))) return GetLastError();
     return 0;
@@ -104,6 +112,34 @@ std::uint32_t RemoveFile(const std::u16string& path) {
 
 std::uint32_t CurrentProcessId() {
     return GetCurrentProcessId();
+}
+
+std::vector<std::u16string> FolderFileNames(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    const std::u16string pattern = LongPathForm(folder + u"*");
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(W(pattern), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const wchar_t* name = found.cFileName;
+        names.emplace_back(reinterpret_cast<const char16_t*>(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool ProcessRunning(std::uint32_t processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) {
+        // No such process is ERROR_INVALID_PARAMETER; any other refusal means it is there.
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const BOOL ok = GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    // An ended process whose handle someone still holds opens too; its exit code tells.
+    return !ok || code == STILL_ACTIVE;
 }
 
 } // namespace platform::sys

@@ -1,5 +1,6 @@
 // The raw volume device of the Windows build: "\\.\X:" opened with CreateFileW, every control one
-// synchronous DeviceIoControl, the handle closed when the device is destroyed.
+// synchronous DeviceIoControl whose error code is taken at once, the handle closed when the device
+// is destroyed.
 #include "platform/volume_calls.h"
 
 #include "platform/win32/wide_text_win32.h"
@@ -17,14 +18,21 @@ class Win32Volume final : public VolumeDevice {
     Win32Volume(const Win32Volume&) = delete;
     Win32Volume& operator=(const Win32Volume&) = delete;
 
-    bool control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                 std::uint32_t outSize, std::uint32_t& returned) override {
+    std::uint32_t deviceControl(std::uint32_t code, const void* in, std::uint32_t inSize,
+                                void* out, std::uint32_t outSize,
+                                std::uint32_t& returned) override {
         DWORD bytes = 0;
         // The input records are only read; the API takes them through a non-const pointer.
         const BOOL ok = DeviceIoControl(handle_, code, const_cast<void*>(in), inSize, out, outSize,
                                         &bytes, nullptr);
-        returned = ok ? bytes : 0;
-        return ok != FALSE;
+        if (ok) {
+            returned = bytes;
+            return 0;
+        }
+        const DWORD error = GetLastError();
+        returned = 0;
+        // A failure must never read as success, whatever the driver left as the last error.
+        return error != 0 ? error : kErrorGenFailure;
     }
 
   private:

@@ -52,20 +52,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < buffers; ++i) counts.push_back(in.u16());
     auto state = std::make_shared<sim::SimVolumeState>();
     std::size_t expected = 0;
-    bool scanGoesOn = true; // a buffer without its header names no place to go on from
+    // A buffer without its header, or whose header does not move the start forward, ends the
+    // scan as failed before its records are delivered.
+    bool scanGoesOn = true;
+    std::uint64_t start = 0;
     for (std::size_t i = 0; i < buffers; ++i) {
         std::vector<std::uint8_t> bytes = in.bytes(counts[i]);
         const std::size_t delivered = WalkChecked(bytes);
-        scanGoesOn = scanGoesOn && bytes.size() >= scan::kEnumHeaderSize;
-        if (scanGoesOn) expected += delivered;
+        if (scanGoesOn) {
+            const std::uint64_t next = scan::EnumBufferHeader(bytes.data(), bytes.size());
+            scanGoesOn = bytes.size() >= scan::kEnumHeaderSize && next > start;
+            if (scanGoesOn) {
+                expected += delivered;
+                start = next;
+            }
+        }
         state->buffers.push_back(std::move(bytes));
     }
 
     sim::SimVolumeInstall install(u'Q', state);
     Tfileinfos1 files, dirs;
     files.append(u"left over", 1, 2); // the scan empties both lists first
-    const bool reached = MFTEnumFiles(u'Q', files, dirs);
-    fuzz::Check(reached, "the enumeration is reached");
+    const bool whole = MFTEnumFiles(u'Q', files, dirs);
+    fuzz::Check(whole == scanGoesOn, "only a scan that reached the end of the table succeeds");
     fuzz::Check(files.size() + dirs.size() == expected, "the scan keeps every record the walk gives");
     fuzz::Check(state->opened == state->closed, "the volume is closed");
     return 0;

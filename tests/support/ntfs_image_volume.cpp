@@ -48,40 +48,43 @@ class ImageVolume : public platform::VolumeDevice {
     explicit ImageVolume(std::shared_ptr<ImageVolumeState> s) : s_(std::move(s)) { ++s_->opened; }
     ~ImageVolume() override { ++s_->closed; }
 
-    bool control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                 std::uint32_t outSize, std::uint32_t& returned) override {
+    std::uint32_t deviceControl(std::uint32_t code, const void* in, std::uint32_t inSize,
+                                void* out, std::uint32_t outSize,
+                                std::uint32_t& returned) override {
         returned = 0;
         switch (code) {
         case platform::kIoctlDiskGetPartitionInfo:
             return partition(out, outSize, returned);
         case platform::kFsctlCreateUsnJournal:
-            if (inSize < 16 || !in) return false;
+            if (inSize < 16 || !in) return platform::kErrorInvalidParameter;
             s_->journalMaximumSize = get<std::uint64_t>(in, 0);
             s_->journalAllocationDelta = get<std::uint64_t>(in, 8);
             s_->journalActive = true;
-            return true;
+            return 0;
         case platform::kFsctlQueryUsnJournal:
             return queryJournal(out, outSize, returned);
         case platform::kFsctlEnumUsnData: {
             ++s_->enumCalls;
             // MFT_ENUM_DATA_V0 (24 bytes) or V1 (32 bytes, with the record versions asked for).
-            if (!in || (inSize != 24 && inSize != 32) || !out) return false;
+            if (!in || (inSize != 24 && inSize != 32) || !out)
+                return platform::kErrorInvalidParameter;
             if (inSize == 32 && (get<std::uint16_t>(in, 24) > 2 || get<std::uint16_t>(in, 26) < 2))
-                return false;
-            bool ok = enumerate(get<std::uint64_t>(in, 0), get<std::int64_t>(in, 8),
-                                get<std::int64_t>(in, 16), static_cast<std::uint8_t*>(out), outSize,
-                                returned);
-            if (ok) ++s_->enumCallsFilled;
-            return ok;
+                return platform::kErrorInvalidParameter;
+            const std::uint32_t error =
+                enumerate(get<std::uint64_t>(in, 0), get<std::int64_t>(in, 8),
+                          get<std::int64_t>(in, 16), static_cast<std::uint8_t*>(out), outSize,
+                          returned);
+            if (error == 0) ++s_->enumCallsFilled;
+            return error;
         }
         default:
-            return false;
+            return platform::kErrorInvalidParameter;
         }
     }
 
   private:
-    bool partition(void* out, std::uint32_t outSize, std::uint32_t& returned) {
-        if (!out || outSize < 32) return false;
+    std::uint32_t partition(void* out, std::uint32_t outSize, std::uint32_t& returned) {
+        if (!out || outSize < 32) return platform::kErrorInsufficientBuffer;
         auto* p = static_cast<std::uint8_t*>(out);
         std::memset(p, 0, 32);
         put<std::int64_t>(p + 8, std::int64_t(s_->image->volumeBytes())); // PartitionLength
@@ -89,11 +92,12 @@ class ImageVolume : public platform::VolumeDevice {
         p[24] = 7;                                                        // PARTITION_IFS
         p[26] = 1;                                                        // RecognizedPartition
         returned = 32;
-        return true;
+        return 0;
     }
 
-    bool queryJournal(void* out, std::uint32_t outSize, std::uint32_t& returned) {
-        if (!s_->journalActive || !out || outSize < 56) return false; // ERROR_JOURNAL_NOT_ACTIVE
+    std::uint32_t queryJournal(void* out, std::uint32_t outSize, std::uint32_t& returned) {
+        if (!s_->journalActive) return platform::kErrorJournalNotActive;
+        if (!out || outSize < 56) return platform::kErrorInsufficientBuffer;
         auto* p = static_cast<std::uint8_t*>(out);
         std::memset(p, 0, 56);
         const std::int64_t most = maxUsn(*s_->image);
@@ -103,13 +107,13 @@ class ImageVolume : public platform::VolumeDevice {
         put<std::uint64_t>(p + 40, s_->journalMaximumSize);
         put<std::uint64_t>(p + 48, s_->journalAllocationDelta);
         returned = 56;
-        return true;
+        return 0;
     }
 
-    bool enumerate(std::uint64_t start, std::int64_t lowUsn, std::int64_t highUsn,
+    std::uint32_t enumerate(std::uint64_t start, std::int64_t lowUsn, std::int64_t highUsn,
                    std::uint8_t* out, std::uint32_t outSize, std::uint32_t& returned) {
         const NtfsImage& image = *s_->image;
-        if (outSize < 8) return false;
+        if (outSize < 8) return platform::kErrorInsufficientBuffer;
         std::size_t used = 8;
         std::uint64_t next = 0;
         bool any = false;
@@ -122,7 +126,7 @@ class ImageVolume : public platform::VolumeDevice {
             const std::size_t nameBytes = name.name.size() * 2;
             const std::size_t length = (kUsnRecordFixed + nameBytes + 7) & ~std::size_t(7);
             if (length > outSize - used) {
-                if (!any) return false; // ERROR_INSUFFICIENT_BUFFER: not even one record fits
+                if (!any) return platform::kErrorInsufficientBuffer; // not even one record fits
                 break;
             }
             std::uint8_t* rec = out + used;
@@ -142,10 +146,10 @@ class ImageVolume : public platform::VolumeDevice {
             next = r + 1;
             any = true;
         }
-        if (!any) return false; // ERROR_HANDLE_EOF
+        if (!any) return platform::kErrorHandleEof;
         put<std::uint64_t>(out, next);
         returned = std::uint32_t(used);
-        return true;
+        return 0;
     }
 
     std::shared_ptr<ImageVolumeState> s_;

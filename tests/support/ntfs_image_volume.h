@@ -4,15 +4,17 @@
 //
 //   - partition query: type 7 (installable file system), recognized;
 //   - journal creation: gives the volume a journal (kept across opens, as on a real volume);
-//     journal query: fails until then, afterwards reports NextUsn above every record's USN;
+//     journal query: fails with ERROR_JOURNAL_NOT_ACTIVE until then, afterwards reports NextUsn
+//     above every record's USN;
 //   - enumeration: one USN_RECORD_V2 per base file record in use, in record-number order, from the
 //     record that StartFileReferenceNumber names (its sequence bits are ignored), as many whole
 //     records as the output holds; the buffer's first 8 bytes are the record number after the last
-//     one returned. A call fails when no record is left, or when the output cannot hold the header
-//     and the next record. Records carry their reference number with its sequence number, the
-//     parent's reference number and the long name of the record's first long $FILE_NAME, the
-//     $STANDARD_INFORMATION attributes with the folder bit for folders, and its USN and security
-//     id. Only records whose USN lies between LowUsn and HighUsn are returned.
+//     one returned. A call fails with ERROR_HANDLE_EOF when no record is left, and with
+//     ERROR_INSUFFICIENT_BUFFER when the output cannot hold the header and the next record.
+//     Records carry their reference number with its sequence number, the parent's reference
+//     number and the long name of the record's first long $FILE_NAME, the $STANDARD_INFORMATION
+//     attributes with the folder bit for folders, and its USN and security id. Only records whose
+//     USN lies between LowUsn and HighUsn are returned.
 //
 // The fixed metadata records 0 to 15 are not enumerated, the root folder (5) among them, unless
 // `enumerateRoot` is set; the records under $Extend are, unless `enumerateExtendChildren` is

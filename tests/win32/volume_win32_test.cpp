@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace {
 
 // Handles are given out from the lowest (Wine) or most recently freed (Windows) slot, so a handle
@@ -45,6 +47,36 @@ TEST_F(WineVolume, SystemDriveOpensAndItsPartitionQueryFails) {
                                  sizeof partition, returned));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
     EXPECT_EQ(returned, 0u);
+}
+
+// The error code of each failed control is the system's, taken at once: the scan tells the end of
+// the table from any other failure by it.
+TEST_F(WineVolume, EachFailedControlReportsTheSystemsCode) {
+    std::unique_ptr<platform::VolumeDevice> volume = platform::OpenVolume(u"\\\\.\\C:");
+    ASSERT_TRUE(volume);
+    std::uint8_t partition[32];
+    std::uint8_t journal[56];
+    std::uint8_t enumData[24] = {};
+    std::vector<std::uint8_t> buffer(512000);
+    std::uint32_t returned = 77;
+    SetLastError(0);
+    EXPECT_EQ(volume->deviceControl(platform::kIoctlDiskGetPartitionInfo, nullptr, 0, partition,
+                                    sizeof partition, returned),
+              std::uint32_t(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(returned, 0u);
+    returned = 77;
+    EXPECT_EQ(volume->deviceControl(platform::kFsctlQueryUsnJournal, nullptr, 0, journal,
+                                    sizeof journal, returned),
+              std::uint32_t(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(returned, 0u);
+    const std::uint32_t enumError =
+        volume->deviceControl(platform::kFsctlEnumUsnData, enumData, sizeof enumData,
+                              buffer.data(), std::uint32_t(buffer.size()), returned);
+    EXPECT_NE(enumError, 0u);
+    EXPECT_NE(enumError, platform::kErrorHandleEof) << "Wine cannot enumerate a table at all";
+    EXPECT_EQ(volume->control(platform::kFsctlEnumUsnData, enumData, sizeof enumData,
+                              buffer.data(), std::uint32_t(buffer.size()), returned),
+              false);
 }
 
 TEST(Win32Volume, ALetterWithNoVolumeDoesNotOpen) {
