@@ -2,6 +2,7 @@
 #include "mainwindow/form1_win32.h"
 
 #include "mainwindow/banner_win32.h"
+#include "mainwindow/dpi_win32.h"
 #include "mainwindow/error_display.h"
 #include "mainwindow/index_files.h"
 #include "mainwindow/resource_ids.h"
@@ -72,14 +73,6 @@ constexpr int kStatusPanel0Width = 100;
 constexpr int kImageSize = 16;
 // The drop-down list of the drive box opens below its text field, this tall at 96 DPI.
 constexpr int kDriveListHeight = 160;
-
-UINT SystemDpi() {
-    HDC screen = GetDC(nullptr);
-    if (!screen) return 96;
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? UINT(dpi) : 96;
-}
 
 bool Checked(HWND button) {
     return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -222,7 +215,7 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& option
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 instance, form.get());
     if (!hwnd) throw AppError(LastErrorText(u"CreateWindowExW"));
-    if (const UINT dpi = GetDpiForWindow(hwnd); dpi != 0) form->dpi_ = dpi;
+    form->dpi_ = WindowDpi(hwnd);
 
     form->CreateControls();
     RECT client;
