@@ -3,6 +3,7 @@
 
 #include "mainwindow/form1_win32.h"
 #include "mainwindow/icon_cache.h"
+#include "mainwindow/path_step.h"
 #include "mainwindow/row_actions.h"
 #include "mainwindow/shared_state.h"
 
@@ -46,12 +47,16 @@ NameView ResultRows::Caption(std::size_t row) const {
     return row < source.size() ? source.name(row) : NameView();
 }
 
+std::u16string ResultRows::ShownCaption(std::size_t row) const {
+    return VisibleName(Caption(row));
+}
+
 void ResultRows::OnGetDispInfo(NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
     if (item.iItem < 0) return;
     const std::size_t row = std::size_t(item.iItem);
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const NameView name = Caption(row);
+        const std::u16string name = ShownCaption(row);
         const std::size_t n = std::min<std::size_t>(name.size(), std::size_t(item.cchTextMax) - 1);
         for (std::size_t i = 0; i < n; ++i) item.pszText[i] = wchar_t(name[i]);
         item.pszText[n] = L'\0';
@@ -101,7 +106,9 @@ void TForm1::CreateIconCache() {
 
 void TForm1::SetItemIcon(std::size_t row) {
     if (!ImageList1 || !IconCache) return;
-    const std::optional<int> image = IconCache->Lookup(ExtensionOf(rows_.Caption(row)));
+    // The icon goes with the extension the row shows, so that it never contradicts the caption.
+    const std::u16string caption = rows_.ShownCaption(row);
+    const std::optional<int> image = IconCache->Lookup(std::u16string(ExtensionOf(std::u16string_view(caption))));
     rows_.SetImage(row, image.value_or(-1));
 }
 

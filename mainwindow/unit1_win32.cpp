@@ -543,7 +543,19 @@ LRESULT CALLBACK TForm1::Edit1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UI
         }
         return result;
     }
+    case WM_SYSKEYDOWN:
+        // Alt+Enter runs the search like Enter; left to the system it would only beep.
+        if (wp == VK_RETURN) {
+            try {
+                form->EventBoundary([&] { form->Edit1KeyDown(std::uint16_t(wp)); });
+            } catch (...) {
+                ReportCurrentException(GetParent(hwnd));
+            }
+            return 0;
+        }
+        break;
     case WM_CHAR:
+    case WM_SYSCHAR:
         // The Enter key runs the search; its character would only make the edit box beep.
         if (wp == L'\r' || wp == L'\n') return 0;
         break;
