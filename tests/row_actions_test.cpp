@@ -247,8 +247,8 @@ using namespace std::string_literals;
 TEST_P(RowActionsRefuse, NothingIsOpenedAndPanelOneSaysWhy) {
     DirList.append(GetParam().folderName, 300, 5);
     ResultList.append(GetParam().fileName, 301, 300);
-    disk[u"D:\\" + GetParam().folderName + u"\\"] = 300;
     disk[u"D:\\" + GetParam().folderName + u"\\" + GetParam().fileName] = 301;
+    disk[u"D:\\" + GetParam().folderName + u"\\"] = 300; // the folder itself, for the empty name
     view.selected = 3;
 
     ShowSelectedPath(view);
