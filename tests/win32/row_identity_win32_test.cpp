@@ -48,7 +48,7 @@ struct RealFiles : testing::Test {
         previousElevation = platform::SetElevationForTests([] { return false; });
         DirList.clear();
         ResultList.clear();
-        std::ofstream(folder.host() / "报告.txt") << "report";
+        std::ofstream(folder.host() / u"报告.txt") << "report";
         const std::u16string path = folder.windows(); // "C:\...\qlxq-test-N\"
         ASSERT_GE(path.size(), 3u);
         ASSERT_EQ(path.substr(1, 2), u":\\");
@@ -81,7 +81,7 @@ TEST_F(RealFiles, TheEntrysOwnFileAndFolderAreOpened) {
 }
 
 TEST_F(RealFiles, ARenamedFileIsNotOpenedUnderItsOldName) {
-    fs::rename(folder.host() / "报告.txt", folder.host() / "报告 旧.txt");
+    fs::rename(folder.host() / u"报告.txt", folder.host() / u"报告 旧.txt");
     OpenSelectedEntry(view);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view.shown, (std::vector<std::u16string>{kIndexOutOfDateText}));
@@ -89,8 +89,8 @@ TEST_F(RealFiles, ARenamedFileIsNotOpenedUnderItsOldName) {
 
 TEST_F(RealFiles, AFileReplacedUnderTheSameNameIsNotOpened) {
     std::ofstream(folder.host() / "new.exe") << "another";
-    fs::rename(folder.host() / "报告.txt", folder.host() / "old.txt");
-    fs::rename(folder.host() / "new.exe", folder.host() / "报告.txt");
+    fs::rename(folder.host() / u"报告.txt", folder.host() / "old.txt");
+    fs::rename(folder.host() / "new.exe", folder.host() / u"报告.txt");
     OpenSelectedEntry(view);
     OpenSelectedFolder(view); // the folder is still the entry's
     EXPECT_EQ(opened, (std::vector<std::u16string>{folder.windows()}));

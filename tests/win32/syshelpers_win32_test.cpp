@@ -1,4 +1,5 @@
 // The drive and shell helpers against the real calls.
+#include "platform/shell.h"
 #include "syshelpers/drive_letters.h"
 #include "syshelpers/shell_open.h"
 #include "win32/wine_detect.h"
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -69,7 +71,11 @@ class ShellOpenReal : public testing::Test {
     std::u16string script;
     std::u16string marker;
 
+    platform::ElevationQuery previousElevation;
+
+    // The program runs unelevated unless a test says otherwise: ShellOpen is ShellExecuteW then.
     void SetUp() override {
+        previousElevation = platform::SetElevationForTests([] { return false; });
         wchar_t temp[MAX_PATH + 1];
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
         folder = U(temp) + u"qlxq 打开 " + U(std::to_wstring(GetCurrentProcessId())) + u"\\";
@@ -81,6 +87,7 @@ class ShellOpenReal : public testing::Test {
             << "@echo [%1]>arg.txt\r\n";
     }
     void TearDown() override {
+        platform::SetElevationForTests(std::move(previousElevation));
         DeleteFileW(W(marker));
         DeleteFileW(W(script));
         RemoveDirectoryW(W(folder));
@@ -127,6 +134,30 @@ TEST_F(ShellOpenReal, MissingTargetIsRefused) {
     EXPECT_FALSE(ShellOpen(folder + u"no such file.txt", u""));
     EXPECT_FALSE(ShellOpen(folder + u"no such folder\\", u""));
     EXPECT_FALSE(ShellOpen(u"qlxq-no-such-program-anywhere.exe", u""));
+}
+
+// The desktop shell's own ShellExecute, asked for real: where a desktop shell answers, the request
+// runs (the batch file writes its marker); where none does, it says so and nothing runs.
+TEST_F(ShellOpenReal, TheDesktopShellRunsTheRequestOrSaysThereIsNone) {
+    const std::optional<std::intptr_t> answer = platform::ShellExecuteInDesktop({script, u"desk", folder});
+    RecordProperty("desktop_shell", answer ? "answers" : "none");
+    if (answer) {
+        ASSERT_GT(*answer, platform::kShellExecuteMaxError);
+        EXPECT_EQ(WaitForMarker(), "[desk]");
+    } else {
+        Sleep(1000);
+        EXPECT_EQ(GetFileAttributesW(W(marker)), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// An elevated program opens through the desktop shell, or by itself only when there is none; the
+// target runs either way.
+TEST_F(ShellOpenReal, AnElevatedProgramStillOpensTheTarget) {
+    platform::SetElevationForTests([] { return true; });
+    const OpenOutcome outcome = ShellOpenRouted(script, u"elevated");
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_NE(outcome.route, OpenRoute::Direct);
+    EXPECT_EQ(WaitForMarker(), "[elevated]");
 }
 
 } // namespace
