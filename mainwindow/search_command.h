@@ -15,6 +15,14 @@
 // One run of the command, on the shared state (FileList, DirList, ResultList, IndexedDrive,
 // ScanCount).
 //
+// The rows of the view: the command tells the view which list they show (ShowRowsOf). ResultList
+// is emptied at the start of a run, but the rows are cleared only once the index is ready, so in
+// between (a streaming scan lets the window take clicks) and after a run that ends before that
+// (an empty drive box, a load error) the rows of the previous search stay on screen: they show
+// that search's results, moved aside, while ResultList stays empty, so the row actions find no
+// element behind them and do nothing. Clearing the rows drops the moved-aside results and shows
+// ResultList again.
+//
 // A click while a run is in progress (a streaming scan lets the window take input) is refused:
 // nothing happens, and the running run goes on undisturbed. `view.RunStateChanged(true)` is called
 // when a run starts and `RunStateChanged(false)` when it ends, an error included, so the window
@@ -41,3 +49,6 @@ void OnScanEntry(const TFileInfo& entry);
 
 // True while a run is in progress.
 bool SearchRunning();
+
+// Empties ResultList and the previous search's results kept for the rows (the program's end).
+void ClearResults();
