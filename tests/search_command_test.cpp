@@ -9,6 +9,7 @@
 #include "platform/module_path.h"
 #include "platform/shell.h"
 #include "platform/sim/sim_volume.h"
+#include "support/indexed_disk.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -524,6 +525,7 @@ class HeldRows : public SearchCommand, public testing::WithParamInterface<HeldRo
 
   private:
     platform::ShellExecutor previousShell_;
+    IndexedDisk disk_; // the rows' files are where the index says
 };
 
 TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
