@@ -206,7 +206,7 @@ TEST_F(RowActions, AnotherDriveInTheBoxIsOutOfDateNotOpened) {
 }
 
 TEST_F(RowActions, NumbersTheFolderWalkAssignedAreOpenedUnchecked) {
-    const std::uint64_t file = kAssignedReferenceBit | 7, folder = kAssignedReferenceBit | 8;
+    const std::uint64_t file = kAssignedReferenceTag | 7, folder = kAssignedReferenceTag | 8;
     DirList.append(u"walked", folder, 5);
     ResultList.append(u"same.txt", file, folder);
     view.selected = 3;
@@ -221,9 +221,12 @@ TEST_F(RowActions, AnOrdinaryNumberIsCheckedEvenWhenNoFileCarriesIt) {
     EXPECT_FALSE(IsAssignedReference(0));
     EXPECT_FALSE(IsAssignedReference(0x0005000000000005u));
     EXPECT_FALSE(IsAssignedReference(0x7FFFFFFFFFFFFFFFu));
-    EXPECT_TRUE(IsAssignedReference(0x8000000000000000u));
+    EXPECT_FALSE(IsAssignedReference(0x8000000000000000u));
+    EXPECT_FALSE(IsAssignedReference(0xFFFFFE0000000001u));
+    EXPECT_TRUE(IsAssignedReference(0xFFFFFF0000000001u));
     EXPECT_FALSE(PathIsEntry(u"D:\\nothing", 0));
-    EXPECT_TRUE(PathIsEntry(u"D:\\nothing", kAssignedReferenceBit));
+    EXPECT_FALSE(PathIsEntry(u"D:\\nothing", 0x8000000000000000u));
+    EXPECT_TRUE(PathIsEntry(u"D:\\nothing", kAssignedReferenceTag));
     EXPECT_TRUE(PathIsEntry(u"D:\\a.txt", 100));
     EXPECT_FALSE(PathIsEntry(u"D:\\a.txt", 101));
 }
