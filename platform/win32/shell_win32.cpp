@@ -1,6 +1,8 @@
 // ShellExecuteW on Windows, the token's elevation, and the desktop shell's own ShellExecute.
 #include "platform/shell_calls.h"
 
+#include "platform/win32/wide_text_win32.h"
+
 #include <windows.h>
 
 #include <exdisp.h>
@@ -15,16 +17,9 @@
 
 namespace platform::sys {
 
-namespace {
-const wchar_t* Wide(const std::u16string& text) {
-    static_assert(sizeof(wchar_t) == sizeof(char16_t));
-    return reinterpret_cast<const wchar_t*>(text.c_str()); // never null, even for an empty text
-}
-} // namespace
-
 std::intptr_t ShellExecuteDefault(const ShellRequest& request) {
-    HINSTANCE result = ShellExecuteW(GetActiveWindow(), nullptr, Wide(request.target),
-                                     Wide(request.parameters), Wide(request.folder), SW_SHOWNORMAL);
+    HINSTANCE result = ShellExecuteW(GetActiveWindow(), nullptr, W(request.target),
+                                     W(request.parameters), W(request.folder), SW_SHOWNORMAL);
     return reinterpret_cast<std::intptr_t>(result);
 }
 
@@ -75,7 +70,7 @@ class ComScope {
 
 class Bstr {
   public:
-    explicit Bstr(const std::u16string& text) : b_(SysAllocString(Wide(text))) {}
+    explicit Bstr(const std::u16string& text) : b_(SysAllocString(W(text))) {}
     ~Bstr() { SysFreeString(b_); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
