@@ -3,15 +3,16 @@
 // through it.
 #include "platform/file_identity_calls.h"
 
-#include "platform/win32/long_path_win32.h"
+#include "platform/long_path.h"
+#include "platform/win32/wide_text_win32.h"
 
 #include <windows.h>
 
 namespace platform::sys {
 
 std::uint32_t FileIdOf(const std::u16string& path, std::uint64_t& id) {
-    const std::wstring p = SystemPath(path);
-    HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const std::u16string p = LongPathForm(path);
+    HANDLE h = CreateFileW(W(p), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError();
