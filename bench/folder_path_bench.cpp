@@ -1,6 +1,8 @@
-// BuildFolderPath for the deepest folder of the corpus, against one bare pass over the folder
-// list (the walk makes one such pass per level that lies before its child in list order).
+// BuildFolderPath for the deepest folder of the corpus once the folder list has been clicked once,
+// against one bare pass over the folder list (what each pass of the walk used to cost), and the
+// building of the number map that the first click pays for.
 #include "search/build_folder_path.h"
+#include "search/folder_number_map.h"
 #include "support/corpus_data.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +40,7 @@ const Deepest& DeepestFolder() {
 void BM_BuildFolderPathDeepest(benchmark::State& state) {
     const Tfileinfos1& dirs = bench::ScannedDirs();
     const Deepest& d = DeepestFolder();
-    std::size_t length = 0;
+    std::size_t length = BuildFolderPath(u'C', dirs, d.number).size(); // the first click
     for (auto _ : state)
         length = BuildFolderPath(u'C', dirs, d.number).size();
     const FolderChain chain = WalkFolderChain(dirs, d.number);
@@ -46,7 +48,22 @@ void BM_BuildFolderPathDeepest(benchmark::State& state) {
                    " passes, " + std::to_string(length) + " units");
     state.counters["passes"] = double(chain.passes);
 }
-BENCHMARK(BM_BuildFolderPathDeepest)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BuildFolderPathDeepest)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The first click on a folder of a new index: the map from numbers to folders is built.
+void BM_FolderNumberMapBuild(benchmark::State& state) {
+    const Tfileinfos1& dirs = bench::ScannedDirs();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        FolderNumberMap map(dirs);
+        bytes = map.memoryBytes();
+        benchmark::DoNotOptimize(map.find(1, 0));
+    }
+    state.counters["map_bytes_per_folder"] = double(bytes) / double(dirs.size());
+    state.counters["map_megabytes"] = double(bytes) / double(1 << 20);
+    state.SetLabel(std::to_string(dirs.size()) + " folders");
+}
+BENCHMARK(BM_FolderNumberMapBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Baseline: one pass comparing every folder's number, as each pass of the walk does.
 void BM_OnePassOverFolders(benchmark::State& state) {

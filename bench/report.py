@@ -13,7 +13,7 @@ import re
 
 def plain_name(name):
     # Drops the run options Google Benchmark appends (/min_time:1.000, /iterations:3).
-    return re.sub(r"/(min_time|iterations|repeats):[^/]*", "", name)
+    return re.sub(r"/(min_time:[^/]*|iterations:[^/]*|repeats:[^/]*|real_time)", "", name)
 
 
 def scaled(b):
@@ -55,33 +55,77 @@ line("one heap string per entry (reference)", naive, "B/entry")
 
 print("\nBulk scan: enumeration buffers in memory -> two lists")
 copy = get("BM_CopyBuffersOnly", "ns_per_entry")
-line("memory already touched", get("BM_BulkScan_TouchedMemory", "ns_per_entry"), "ns/entry", 15)
+line("memory already touched", get("BM_BulkScan_TouchedMemory", "ns_per_entry"), "ns/entry")
 line("fresh memory", get("BM_BulkScan_FreshMemory", "ns_per_entry"), "ns/entry")
 line("baseline: copying the buffers only", copy, "ns/entry")
 touched = get("BM_BulkScan_TouchedMemory", "ns_per_entry")
 if touched and copy:
-    print(f"  the scan costs {touched / copy:.1f}x a bare copy of its buffers")
+    r = touched / copy
+    print(f"  the scan costs {r:.2f}x a bare copy of its buffers (target <= 2x: {'met' if r <= 2 else 'NOT MET'})")
 
+
+def verdict(ok):
+    return "met" if ok else "NOT MET"
+
+
+floor = get("BM_ReadNameStore", "ns_per_entry")
 print("\nSearchNames (files and folders, action does nothing)")
+print("  one core, CPU time; two threads, wall time; grep -F -c, CPU time")
+print(f"  {'text':<8} {'one core':>9} {'flat UTF-16':>12} {'ratio':>6} {'two thr.':>9} {'grep':>7} "
+      f"{'x grep':>7} {'1-str':>7}  targets")
 for i, q in enumerate(QUERIES):
-    ns = get(f"BM_SearchNames/{i}", "ns_per_entry")
-    base = get(f"BM_SearchOneStringPerEntry/{i}", "ns_per_entry")
-    if ns is None:
+    one = get(f"BM_SearchNames/{i}", "ns_per_entry")
+    if one is None:
         continue
-    target = 15 if q == "a" else (3 if q in ("report", "TXT", "zzzq") else None)
+    flat = get(f"BM_FlatUtf16Avx2/{i}", "ns_per_entry")
+    two = get(f"BM_SearchNamesTwoThreads/{i}", "ns_per_entry")
+    naive = get(f"BM_SearchOneStringPerEntry/{i}", "ns_per_entry")
     g = grep.get(q)
     gns = g["seconds"] * 1e9 / entries if g else None
+    notes = []
+    if flat and q != "文件":
+        notes.append(f"one core <= flat: {verdict(one <= flat)}")
+    if gns and two and q in ("report", "TXT", "zzzq"):
+        notes.append(f"two threads >= 5x grep: {verdict(gns / two >= 5)}")
+    if q == "zzzq" and two and floor:
+        notes.append(f"two threads {two / floor:.2f}x the read floor (<= 2x: {verdict(two <= 2 * floor)})")
+    if q == "a":
+        notes.append(f"<= 12 ns/entry: one core {verdict(one <= 12)}, two threads {verdict(bool(two) and two <= 12)}")
+    fmt = lambda v, w: f"{v:{w}.2f}" if v else " " * (w - 1) + "-"
+    print(f"  {q:<8} {fmt(one, 9)} {fmt(flat, 12)} {fmt(flat / one if flat else None, 6)} {fmt(two, 9)} "
+          f"{fmt(gns, 7)} {fmt(gns / two if gns and two else None, 7)} {fmt(naive / one if naive else None, 7)}  "
+          + "; ".join(notes))
     label = by_name[f"BM_SearchNames/{i}"].get("label", "")
-    line(f"'{q}' ({label})", ns, "ns/entry", target, base, "one string per entry")
-    if gns:
-        ratio = gns / ns
-        print(f"  {'':<44} grep -F -c: {gns:6.2f} ns/entry -> {ratio:5.1f}x faster than grep"
-              f" (target >= 5x: {'met' if ratio >= 5 else 'NOT MET'})")
+    if label:
+        print(f"  {'':<8} ({label})")
+line("memory-read floor: both name stores read once", floor, "ns/entry")
+print("  (ratio: flat UTF-16 / ours, above 1 is faster; x grep: grep / two threads; "
+      "1-str: one string per entry / ours)")
+
+print("\nFolder paths")
+deep = by_name.get("BM_BuildFolderPathDeepest")
+one_pass = by_name.get("BM_OnePassOverFolders")
+build = by_name.get("BM_FolderNumberMapBuild")
+def ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["cpu_time"] * scale
+if deep:
+    d = ms(deep)
+    print(f"  BuildFolderPath, deepest folder, index clicked before: {d * 1000:8.2f} us   "
+          f"target <= 100 us {verdict(d <= 0.1)}   ({deep.get('label', '')})")
+if one_pass:
+    print(f"  baseline: one bare pass over the folders:               {ms(one_pass):8.3f} ms"
+          + (f"   the path costs {ms(deep) / ms(one_pass):.3f} of one pass" if deep else ""))
+if build:
+    print(f"  first click: building the number map                   {ms(build):8.2f} ms, "
+          f"{build.get('map_megabytes', 0):.1f} MB ({build.get('map_bytes_per_folder', 0):.1f} B/folder)")
 
 known = {"BM_CopyBuffersOnly", "BM_BulkScan_TouchedMemory", "BM_BulkScan_FreshMemory",
-         "BM_MemoryOfOneStringPerEntry"}
+         "BM_MemoryOfOneStringPerEntry", "BM_ReadNameStore", "BM_BuildFolderPathDeepest",
+         "BM_OnePassOverFolders", "BM_FolderNumberMapBuild"}
 others = [b for n, b in by_name.items()
-          if n not in known and not n.startswith(("BM_SearchNames/", "BM_SearchOneStringPerEntry/"))]
+          if n not in known and not n.startswith(("BM_SearchNames/", "BM_SearchOneStringPerEntry/",
+                                                     "BM_FlatUtf16Avx2/", "BM_SearchNamesTwoThreads/"))]
 if others:
     print("\nOther benchmarks")
     for b in others:

@@ -3,6 +3,7 @@
 #include "scan/utf16_narrow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 std::u16string NameView::str() const {
@@ -30,12 +31,19 @@ bool NameView::operator==(std::u16string_view other) const {
     return true;
 }
 
+std::uint64_t Tfileinfos1::nextGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Tfileinfos1::Tfileinfos1() = default;
 Tfileinfos1::~Tfileinfos1() = default;
 Tfileinfos1::Tfileinfos1(Tfileinfos1&& other) noexcept { *this = std::move(other); }
 
 Tfileinfos1& Tfileinfos1::operator=(Tfileinfos1&& other) noexcept {
     if (this == &other) return *this;
+    changed();
+    other.changed();
     entryChunks_ = std::move(other.entryChunks_);
     nameChunks_ = std::move(other.nameChunks_);
     wide_ = std::move(other.wide_);
@@ -73,9 +81,8 @@ TFileInfo1 Tfileinfos1::operator[](std::size_t i) const {
 }
 
 std::uint64_t Tfileinfos1::nameEnd(std::size_t i) const {
-    const Entry& e = entry(i);
-    std::uint64_t units = (e.packed >> 48) & 0x7FFF;
-    return (e.packed & kOffsetMask) + (units << ((e.packed >> 63) ? 1 : 0));
+    const NameRef r = unpackName(entry(i).packed);
+    return r.offset + r.bytes();
 }
 
 Tfileinfos1::Chunk Tfileinfos1::chunk(std::size_t c) const {
@@ -117,6 +124,22 @@ void writeUnits(std::uint8_t* dst, std::size_t units, bool wide, Read read) {
     }
 }
 
+// memcpy for the short lengths names mostly have, without a call: two fixed-size copies that
+// may overlap cover any length between their size and twice it.
+inline void CopyName(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + n - 16, src + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n < 8) {
+        for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
+    } else {
+        std::memcpy(dst, src, n);
+    }
+}
+
 } // namespace
 
 void Tfileinfos1::storeName(Entry& e, std::size_t index, const std::uint8_t* src, std::size_t units,
@@ -132,7 +155,7 @@ void Tfileinfos1::storeName(Entry& e, std::size_t index, const std::uint8_t* src
             writeUnits(dst, units, false, [src](std::size_t i) { return char16_t(src[2 * i]); });
         }
     }
-    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
+    e.packed = packName(offset, units, wide);
     markWide(index, wide, e.packed);
 }
 
@@ -166,12 +189,12 @@ void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint6
     std::size_t bytes = units << (wide ? 1 : 0);
     std::uint64_t offset = 0;
     if (bytes == 0) {
-        e.packed = emptyNameOffset();
+        e.packed = packName(emptyNameOffset(), 0, false);
         return;
     }
     std::uint8_t* dst = reserveName(bytes, offset);
     writeUnits(dst, units, wide, [name](std::size_t i) { return name[i]; });
-    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
+    e.packed = packName(offset, units, wide);
     if (wide) wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
@@ -184,19 +207,22 @@ void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, st
     e.frn = frn;
     e.parent = parent;
     if (units == 0) {
-        e.packed = emptyNameOffset();
+        e.packed = packName(emptyNameOffset(), 0, false);
         return;
     }
-    const bool wide = !scan::FitsOneBytePerUnit(bytes, units);
+    // Nearly every name is narrow: it is narrowed in place while it is tested, and only a wide
+    // one gives its room back and is stored again.
     std::uint64_t offset;
-    std::uint8_t* dst = reserveName(wide ? 2 * units : units, offset);
-    e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
-    if (wide) {
-        std::memcpy(dst, bytes, 2 * units);
-        wide_.push_back({e.packed, std::uint32_t(index)});
-    } else {
-        scan::NarrowUtf16le(dst, bytes, units);
+    std::uint8_t* dst = reserveName(units, offset);
+    if (scan::NarrowIfFits(dst, bytes, units)) {
+        e.packed = packName(offset, units, false);
+        return;
     }
+    nameUsed_ -= units;
+    dst = reserveName(2 * units, offset);
+    std::memcpy(dst, bytes, 2 * units);
+    e.packed = packName(offset, units, true);
+    wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
 void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
@@ -207,12 +233,12 @@ void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std
     e.frn = frn;
     e.parent = parent;
     if (units == 0) {
-        e.packed = emptyNameOffset();
+        e.packed = packName(emptyNameOffset(), 0, false);
         return;
     }
     std::uint64_t offset;
     std::memcpy(reserveName(units, offset), bytes, units);
-    e.packed = offset | (std::uint64_t(units) << 48);
+    e.packed = packName(offset, units, false);
 }
 
 void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
@@ -223,21 +249,20 @@ void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     Entry& e = newEntry();
     e.frn = src.frn;
     e.parent = src.parent;
-    const std::size_t units = (src.packed >> 48) & 0x7FFF;
-    if (units == 0) {
-        e.packed = emptyNameOffset();
+    const NameRef r = unpackName(src.packed);
+    if (r.units == 0) {
+        e.packed = packName(emptyNameOffset(), 0, false);
         return;
     }
-    const bool wide = (src.packed >> 63) != 0;
-    const std::size_t bytes = units << (wide ? 1 : 0);
     std::uint64_t offset;
-    std::uint8_t* dst = reserveName(bytes, offset);
-    std::memcpy(dst, from.nameData(src.packed & kOffsetMask), bytes);
-    e.packed = offset | (src.packed & ~kOffsetMask);
-    if (wide) wide_.push_back({e.packed, std::uint32_t(index)});
+    std::uint8_t* dst = reserveName(r.bytes(), offset);
+    CopyName(dst, from.nameData(r.offset), r.bytes());
+    e.packed = packName(offset, r.units, r.wide);
+    if (r.wide) wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
 void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
+    changed();
     Entry& e = entry(i);
     e.frn = value.FileReferenceNumber;
     e.parent = value.ParentFileReferenceNumber;
@@ -246,15 +271,14 @@ void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
     bool wide = false;
     for (std::size_t k = 0; k < units; ++k) wide |= name[k] > 0xFF;
 
-    std::uint32_t oldUnits = std::uint32_t((e.packed >> 48) & 0x7FFF);
-    bool oldWide = (e.packed >> 63) != 0;
-    if (units == 0 || (units <= oldUnits && wide == oldWide)) {
+    const NameRef old = unpackName(e.packed);
+    if (units == 0 || (units <= old.units && wide == old.wide)) {
         // Fits where the old name was (an empty one always does): the store keeps its order.
-        std::uint64_t offset = e.packed & kOffsetMask;
+        std::uint64_t offset = old.offset;
         if (units > 0)
             writeUnits(const_cast<std::uint8_t*>(nameData(offset)), units, wide,
                        [&name](std::size_t k) { return name[k]; });
-        e.packed = offset | (std::uint64_t(units) << 48) | (wide ? (std::uint64_t(1) << 63) : 0);
+        e.packed = packName(offset, units, wide);
         markWide(i, wide, e.packed);
         return;
     }
@@ -265,6 +289,7 @@ void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
 }
 
 void Tfileinfos1::resize(std::size_t n) {
+    changed();
     if (n == 0) {
         clear();
         return;
@@ -283,6 +308,7 @@ void Tfileinfos1::resize(std::size_t n) {
 }
 
 void Tfileinfos1::clear() {
+    changed();
     entryChunks_.clear();
     entryChunks_.shrink_to_fit();
     nameChunks_.clear();

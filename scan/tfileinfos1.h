@@ -68,11 +68,9 @@ class Tfileinfos1 {
     // Element i (0 <= i < size()) as a value of its own.
     TFileInfo1 operator[](std::size_t i) const;
     NameView name(std::size_t i) const {
-        const Entry& e = entry(i);
-        const std::uint32_t units = std::uint32_t((e.packed >> 48) & 0x7FFF);
-        const bool wide = (e.packed >> 63) != 0;
-        if (units == 0) return NameView(nullptr, 0, wide);
-        return NameView(nameData(e.packed & kOffsetMask), units, wide);
+        const NameRef r = unpackName(entry(i).packed);
+        if (r.units == 0) return NameView(nullptr, 0, r.wide);
+        return NameView(nameData(r.offset), r.units, r.wide);
     }
     std::uint64_t fileReferenceNumber(std::size_t i) const { return entry(i).frn; }
     std::uint64_t parentFileReferenceNumber(std::size_t i) const { return entry(i).parent; }
@@ -113,8 +111,17 @@ class Tfileinfos1 {
     // lets a search walk the store and map positions back to elements.
     bool namesInOrder() const { return inOrder_; }
     // The store offset of element i's name, and one past its end.
-    std::uint64_t nameBegin(std::size_t i) const { return entry(i).packed & kOffsetMask; }
+    std::uint64_t nameBegin(std::size_t i) const { return unpackName(entry(i).packed).offset; }
     std::uint64_t nameEnd(std::size_t i) const;
+    // Both, and whether the name is stored wide, from one read of the element's record.
+    struct NameSpan {
+        std::uint64_t begin, end;
+        bool wide;
+    };
+    NameSpan nameSpan(std::size_t i) const {
+        const NameRef r = unpackName(entry(i).packed);
+        return NameSpan{r.offset, r.offset + r.bytes(), r.wide};
+    }
     // The elements whose names are stored wide, in ascending order, with where their names are,
     // so that a search can test them without touching the element records.
     struct WideName {
@@ -122,10 +129,10 @@ class Tfileinfos1 {
         std::uint32_t index;
     };
     const std::vector<WideName>& wideNames() const { return wide_; }
-    std::uint64_t nameBegin(const WideName& w) const { return w.packed & kOffsetMask; }
+    std::uint64_t nameBegin(const WideName& w) const { return unpackName(w.packed).offset; }
     NameView name(const WideName& w) const {
-        return NameView(nameData(w.packed & kOffsetMask), std::uint32_t((w.packed >> 48) & 0x7FFF),
-                        true);
+        const NameRef r = unpackName(w.packed);
+        return NameView(nameData(r.offset), r.units, true);
     }
     // checkpoint(k) <= nameBegin(k * kCheckpointEvery), and every earlier element's name ends at
     // or before it: a coarse map from store offsets to elements, dense enough to stay in cache.
@@ -133,16 +140,43 @@ class Tfileinfos1 {
     // Their indices alone.
     std::vector<std::uint32_t> wideIndices() const;
 
+    // A stamp that no other state of any list in this process ever carries: it changes with every
+    // change to the list, so whatever was derived from the list can tell it has gone stale.
+    // Read it from one thread at a time.
+    std::uint64_t generation() const {
+        if (generation_ == 0) generation_ = nextGeneration();
+        return generation_;
+    }
+
   private:
     struct Entry {
         std::uint64_t frn;
         std::uint64_t parent;
-        // bits 0-47: name offset in the store; bits 48-62: length in code units; bit 63: wide.
-        std::uint64_t packed;
+        std::uint64_t packed; // see packName
     };
     static_assert(sizeof(Entry) == 24);
 
+    // Where a name is and how it is stored, as one 64-bit word (the only place that knows its
+    // layout): bits 0-47 the name's offset in the store, bits 48-62 its length in code units,
+    // bit 63 set when it is stored wide.
+    struct NameRef {
+        std::uint64_t offset;
+        std::uint32_t units;
+        bool wide;
+        std::size_t bytes() const { return std::size_t(units) << (wide ? 1 : 0); }
+    };
     static constexpr std::uint64_t kOffsetMask = (std::uint64_t(1) << 48) - 1;
+    static constexpr std::uint64_t packName(std::uint64_t offset, std::size_t units, bool wide) {
+        return offset | (std::uint64_t(units) << 48) | (std::uint64_t(wide) << 63);
+    }
+    static constexpr NameRef unpackName(std::uint64_t packed) {
+        return NameRef{packed & kOffsetMask, std::uint32_t((packed >> 48) & 0x7FFF),
+                       (packed >> 63) != 0};
+    }
+
+    // Every change forgets the stamp; the next reader draws a fresh one.
+    void changed() { generation_ = 0; }
+    static std::uint64_t nextGeneration();
     static constexpr unsigned kEntryChunkBits = 14;
     static constexpr std::size_t kEntryChunk = std::size_t(1) << kEntryChunkBits;
     static constexpr unsigned kNameChunkBits = 20;
@@ -159,6 +193,7 @@ class Tfileinfos1 {
     Entry& entry(std::size_t i) { return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)]; }
 
     Entry& newEntry() {
+        changed();
         if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == entryChunks_.size())
             addEntryChunk();
         if ((count_ & (kCheckpointEvery - 1)) == 0) checkpoints_.push_back(emptyNameOffset());
@@ -197,4 +232,5 @@ class Tfileinfos1 {
     // of its name's offset that lies past every earlier element's name.
     std::vector<std::uint64_t> checkpoints_;
     bool inOrder_ = true;
+    mutable std::uint64_t generation_ = 0; // 0: changed since the last stamp was drawn
 };

@@ -4,9 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace scan {
+
+#if defined(__SSE2__)
 
 // True when every one of the `units` UTF-16LE code units at `src` is below 256.
 inline bool FitsOneBytePerUnit(const std::uint8_t* src, std::size_t units) {
@@ -33,5 +37,54 @@ inline void NarrowUtf16le(std::uint8_t* dst, const std::uint8_t* src, std::size_
     }
     for (; i < units; ++i) dst[i] = src[2 * i];
 }
+
+// Both at once: writes the low bytes to `dst` and returns whether every unit was below 256 (when
+// not, `dst` holds bytes to be thrown away).
+inline bool NarrowIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    __m128i any = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 8 <= units; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        any = _mm_or_si128(any, v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+    }
+    std::uint8_t high = 0;
+    if (units >= 8 && i < units) {
+        // The last eight units again, overlapping: no loop of unknown length to mispredict.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * (units - 8)));
+        any = _mm_or_si128(any, v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + units - 8), _mm_packus_epi16(v, v));
+    } else {
+        for (; i < units; ++i) {
+            high |= src[2 * i + 1];
+            dst[i] = src[2 * i];
+        }
+    }
+    const __m128i highBytes = _mm_and_si128(any, _mm_set1_epi16(std::int16_t(0xFF00)));
+    return high == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(highBytes, _mm_setzero_si128())) == 0xFFFF;
+}
+
+#else // a processor without SSE2: the same, one unit at a time
+
+inline bool FitsOneBytePerUnit(const std::uint8_t* src, std::size_t units) {
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < units; ++i) high |= src[2 * i + 1];
+    return high == 0;
+}
+
+inline void NarrowUtf16le(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    for (std::size_t i = 0; i < units; ++i) dst[i] = src[2 * i];
+}
+
+inline bool NarrowIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        high |= src[2 * i + 1];
+        dst[i] = src[2 * i];
+    }
+    return high == 0;
+}
+
+#endif
 
 } // namespace scan

@@ -1,53 +1,24 @@
 #include "search/build_folder_path.h"
 
+#include "search/folder_number_map.h"
+
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Where the running pass finds its next match: the first element at or after `from` that carries
-// `number`. Passes are plain scans of the list; a walk that needs many of them (a long chain whose
-// folders lie before their children, as only a damaged index has) switches to a sorted index of
-// (number, element), which finds the same element without the scan.
-class NextMatch {
-  public:
-    explicit NextMatch(const Tfileinfos1& dirs) : dirs_(dirs) {}
-
-    // Returns dirs.size() when no element from `from` on carries `number`.
-    std::size_t find(std::uint64_t number, std::size_t from, std::size_t passesSoFar) {
-        const std::size_t n = dirs_.size();
-        if (passesSoFar > kScanPasses && sorted_.empty() && n > 0) buildIndex();
-        if (sorted_.empty()) {
-            for (std::size_t i = from; i < n; ++i)
-                if (dirs_.fileReferenceNumber(i) == number) return i;
-            return n;
-        }
-        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(number, from));
-        return it != sorted_.end() && it->first == number ? it->second : n;
-    }
-
-  private:
-    static constexpr std::size_t kScanPasses = 64;
-
-    void buildIndex() {
-        sorted_.reserve(dirs_.size());
-        for (std::size_t i = 0; i < dirs_.size(); ++i)
-            sorted_.emplace_back(dirs_.fileReferenceNumber(i), i);
-        std::sort(sorted_.begin(), sorted_.end());
-    }
-
-    const Tfileinfos1& dirs_;
-    std::vector<std::pair<std::uint64_t, std::size_t>> sorted_;
-};
-
-} // namespace
-
 FolderChain WalkFolderChain(const Tfileinfos1& dirs, std::uint64_t startNumber) {
     const std::size_t n = dirs.size();
     FolderChain chain;
-    NextMatch next(dirs);
+    // Each step asks the map for what the running pass would meet next: the first element at or
+    // after the pass's position that carries the current number.
+    const std::shared_ptr<const FolderNumberMap> map = FolderNumberMapOf(dirs);
+    auto next = [&](std::uint64_t number, std::size_t from) {
+        if (map->usable()) return map->find(number, from);
+        for (std::size_t i = from; i < n; ++i)
+            if (dirs.fileReferenceNumber(i) == number) return i;
+        return n;
+    };
     // An element matched twice means the walk is in a loop: the state after the second match (the
     // current number and the position in the pass) is the one after the first.
     std::unordered_set<std::size_t> matched;
@@ -56,7 +27,7 @@ FolderChain WalkFolderChain(const Tfileinfos1& dirs, std::uint64_t startNumber) 
     bool passFound = false;
     chain.passes = 1;
     for (;;) {
-        const std::size_t i = next.find(current, position, chain.passes);
+        const std::size_t i = next(current, position);
         if (i < n) {
             if (!matched.insert(i).second) {
                 chain.looped = true;

@@ -9,8 +9,9 @@
 
 // The path of the folder whose reference number is `startNumber`, on drive `driveLetter`:
 // the letter (its case kept), ":\", then the names of the folders from the top of the chain down
-// to the start folder, each followed by "\". The folder list is only read; it has no lookup
-// structure, so the chain is followed by repeated passes over the whole list:
+// to the start folder, each followed by "\". The folder list is only read. The chain is the one that
+// repeated passes over the whole list give (a map from numbers to folders, built on the first call
+// for a list and kept until it changes, finds the same folders without the passes):
 //   - a pass looks at every element from index 0 on; an element whose FileReferenceNumber equals
 //     the current number (all 64 bits) is a match: its name goes in front of the path, the current
 //     number becomes its ParentFileReferenceNumber, and the pass goes on with the next element;

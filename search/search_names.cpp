@@ -1,8 +1,12 @@
 #include "search/search_names.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
-#include <emmintrin.h>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,153 +34,263 @@ bool NameContains(const NameView& name, std::u16string_view text) {
     return ContainsUnits(name.size(), [d](std::size_t i) { return char16_t(d[i]); }, text);
 }
 
+SearchTuning DefaultSearchTuning() {
+    SearchTuning t;
+    if (std::thread::hardware_concurrency() == 1) t.threads = 1;
+    return t;
+}
+
 namespace {
 
-// The search walks the name store of a list instead of its entries: names whose code units are
-// all below 256 are stored one byte per unit, back to back in element order, so a text whose units
-// are all below 256 can be looked for across the whole store at memory speed, filtering on its
-// first and last bytes sixteen positions at a time. Each hit is mapped back to its element, and
-// counts only when it lies wholly inside that element's name. Names stored wide are few; they are
-// tested one by one as the walk passes them, so that matches still come out in element order.
-class StoreSearch {
-  public:
-    StoreSearch(const Tfileinfos1& list, std::u16string_view text) : list_(list), text_(text) {
+// The search text in the two forms the store holds names in.
+struct Needle {
+    explicit Needle(std::u16string_view text) : units(text) {
         for (char16_t u : text) {
-            if (u > 0xFF) narrow_ = false;
-            needle_.push_back(std::uint8_t(u));
+            if (u > 0xFF) narrow = false;
+            bytes.push_back(std::uint8_t(u));
+            wideBytes.push_back(std::uint8_t(u));
+            wideBytes.push_back(std::uint8_t(u >> 8));
         }
     }
+    std::u16string_view units;
+    bool narrow = true;                  // every unit below 256: it can occur in a narrow name
+    std::vector<std::uint8_t> bytes;     // one byte per unit (when narrow)
+    std::vector<std::uint8_t> wideBytes; // UTF-16LE
+};
 
-    template <typename Emit> void run(Emit&& emit) {
-        if (text_.empty() || list_.empty()) return;
-        if (!list_.namesInOrder()) {
-            for (std::size_t i = 0; i < list_.size(); ++i)
-                if (NameContains(list_.name(i), text_)) emit(i);
-            return;
+// The search of the elements [first, last) of a list whose names are in store order.
+//
+// It walks the name store instead of the elements: names whose code units are all below 256 are
+// stored one byte per unit, back to back in element order, so a narrow text can be looked for
+// across the whole store at memory speed, filtering on three of its bytes a block at a time.
+// Each hit is mapped back to its element, and counts only when it lies wholly inside that
+// element's name. Names stored wide are few; they are tested one by one as the walk passes them,
+// while their bytes are still in the cache, so that matches still come out in element order.
+class RangeSearch {
+  public:
+    RangeSearch(const Tfileinfos1& list, const Needle& needle, search::Kernel kernel,
+                std::size_t first, std::size_t last)
+        : list_(list), needle_(needle), narrowFinder_(search::NarrowFinderFor(kernel)),
+          wideFinder_(search::WideFinderFor(kernel)), first_(first), last_(last), cursor_(first) {
+        if (needle.narrow) probe_ = search::ProbeOf(needle.bytes.data(), needle.bytes.size());
+        const auto& wide = list.wideNames();
+        auto byIndex = [](const Tfileinfos1::WideName& w, std::size_t i) { return w.index < i; };
+        nextWide_ = std::size_t(std::lower_bound(wide.begin(), wide.end(), first, byIndex) - wide.begin());
+        wideEnd_ = std::size_t(std::lower_bound(wide.begin(), wide.end(), last, byIndex) - wide.begin());
+    }
+
+    // Calls emit(i) for every match, in element order. Returns early once *stop is set.
+    template <typename Emit> void run(Emit&& emit, const std::atomic<bool>* stop) {
+        if (first_ >= last_) return;
+        if (needle_.narrow) {
+            const std::uint64_t begin = list_.nameBegin(first_);
+            const std::uint64_t end = last_ < list_.size() ? list_.nameBegin(last_) : ~std::uint64_t(0);
+            for (std::size_t c = 0; c < list_.chunkCount(); ++c) {
+                const Tfileinfos1::Chunk ch = list_.chunk(c);
+                if (ch.base + ch.used <= begin) continue;
+                if (ch.base >= end) break;
+                const std::size_t lo = std::size_t(std::max(begin, ch.base) - ch.base);
+                const std::size_t hi = std::size_t(std::min<std::uint64_t>(end - ch.base, ch.used));
+                if (hi < lo + needle_.bytes.size()) continue;
+                const std::size_t positions = hi - needle_.bytes.size() + 1;
+                std::size_t q = lo;
+                for (std::size_t slice = lo; slice < positions; slice += kSlice) {
+                    if (stop && stop->load(std::memory_order_relaxed)) return;
+                    const std::size_t sliceEnd = std::min(slice + kSlice, positions);
+                    q = std::max(q, slice);
+                    searchSlice(ch, q, sliceEnd, emit);
+                    flushWide(ch.base + sliceEnd, emit);
+                }
+            }
         }
-        const auto& wide = list_.wideNames();
-        // Tests and emits the wide names that lie before store offset `before`. Called as the
-        // walk passes them, while their bytes are still in the cache.
-        auto flushWide = [&](std::uint64_t before) {
-            for (; nextWide_ < wide.size() && list_.nameBegin(wide[nextWide_]) < before; ++nextWide_)
-                if (NameContains(list_.name(wide[nextWide_]), text_)) emit(wide[nextWide_].index);
-            wideLimit_ = nextWide_ < wide.size() ? list_.nameBegin(wide[nextWide_]) : kNoLimit;
-        };
-        wideLimit_ = wide.empty() ? kNoLimit : list_.nameBegin(wide[0]);
-        if (narrow_) {
-            for (std::size_t c = 0; c < list_.chunkCount(); ++c)
-                searchChunk(
-                    list_.chunk(c), [&](std::size_t i) { flushWide(list_.nameBegin(i)); emit(i); },
-                    flushWide);
-        }
-        flushWide(kNoLimit);
+        flushWide(~std::uint64_t(0), emit);
     }
 
   private:
+    // Elements looked at one by one before a hit is looked for by the checkpoints.
+    static constexpr std::size_t kWalk = 16;
+    // Bytes searched between two looks at the wide names, small enough to stay in the cache.
+    static constexpr std::size_t kSlice = 16 << 10;
+
+    template <typename Emit> void flushWide(std::uint64_t before, Emit& emit) {
+        const auto& wide = list_.wideNames();
+        for (; nextWide_ < wideEnd_ && list_.nameBegin(wide[nextWide_]) < before; ++nextWide_)
+            if (wideContains(list_.name(wide[nextWide_]))) emit(wide[nextWide_].index);
+    }
+
+    bool wideContains(const NameView& name) const {
+        const std::size_t m = needle_.units.size();
+        const std::uint8_t* d = name.bytes();
+        for (std::size_t from = 0; from + m <= name.size(); from += search::kWideBlockUnits) {
+            std::uint32_t mask = wideFinder_(d, name.size(), from, needle_.units[0],
+                                             needle_.units[m - 1], m);
+            for (; mask != 0; mask &= mask - 1, mask &= mask - 1) {
+                const std::size_t p = from + std::size_t(std::countr_zero(mask)) / 2;
+                if (std::memcmp(d + 2 * p, needle_.wideBytes.data(), 2 * m) == 0) return true;
+            }
+        }
+        return false;
+    }
+
+    // Positions [q, end) of one chunk; q comes back where the next slice goes on.
+    template <typename Emit>
+    void searchSlice(const Tfileinfos1::Chunk& ch, std::size_t& q, std::size_t end, Emit& emit) {
+        while (q < end) {
+            const search::Candidates c = narrowFinder_(ch.data, q, end, probe_);
+            if (c.mask == 0) {
+                q = end;
+                return;
+            }
+            std::size_t next = c.at + c.span;
+            for (std::uint64_t mask = c.mask; mask != 0;) {
+                const std::size_t p = c.at + std::size_t(std::countr_zero(mask));
+                const std::size_t goOn = candidate(ch, p, emit);
+                if (goOn >= next) {
+                    next = goOn;
+                    break;
+                }
+                mask &= ~std::uint64_t(0) << (goOn - c.at);
+            }
+            q = next;
+        }
+    }
+
+    // Looks at a position where the probe's bytes agree; returns where to go on.
+    template <typename Emit>
+    std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Emit& emit) {
+        const std::size_t m = needle_.bytes.size();
+        const std::uint8_t* t = needle_.bytes.data();
+        for (std::size_t k = 1; k + 1 < m; ++k)
+            if (ch.data[q + k] != t[k]) return q + 1;
+        const std::uint64_t at = ch.base + q;
+        const std::size_t i = elementAt(at);
+        const Tfileinfos1::NameSpan span = list_.nameSpan(i);
+        // Before the first element's name the store can hold the bytes of a name it had before.
+        if (at < span.begin) return q + 1;
+        const std::uint64_t end = span.end;
+        // A wide name's bytes are no narrow name: skip them, they are tested on their own.
+        if (span.wide) return at < end ? std::size_t(end - ch.base) : q + 1;
+        if (at + m > end) return q + 1;
+        if (nextWide_ < wideEnd_) flushWide(span.begin, emit);
+        emit(i);
+        return std::size_t(end - ch.base);
+    }
+
     // The element whose name holds store offset `at`: the last one that begins at or before it.
     std::size_t elementAt(std::uint64_t at) {
-        const std::size_t n = list_.size();
-        // Hits mostly land in the element after the last one, or a few further on.
-        if (cursor_ + 1 < n && list_.nameBegin(cursor_ + 1) <= at &&
-            (cursor_ + 2 >= n || list_.nameBegin(cursor_ + 2) > at))
-            return ++cursor_;
+        const std::size_t n = last_;
+        // Hits mostly land in the element after the last one, or a few further on: records lie
+        // side by side, so a short walk forward costs less than a search.
+        if (cursor_ + kWalk >= n || list_.nameBegin(cursor_ + kWalk) > at) {
+            const std::size_t end = std::min(n, cursor_ + kWalk);
+            std::size_t k = cursor_ + 1;
+            while (k < end && list_.nameBegin(k) <= at) ++k;
+            return cursor_ = k - 1;
+        }
         // Otherwise find the block of elements by the checkpoints (few cache lines), then the
         // element within the block.
         const auto& cp = list_.checkpoints();
         const std::size_t every = Tfileinfos1::kCheckpointEvery;
+        const std::size_t blocks = (n + every - 1) / every;
         std::size_t lo = cursor_ / every, hi = lo + 1, step = 1;
-        while (hi < cp.size() && cp[hi] <= at) {
+        while (hi < blocks && cp[hi] <= at) {
             lo = hi;
             hi = lo + step;
             step *= 2;
         }
-        if (hi > cp.size()) hi = cp.size();
-        while (hi - lo > 1) { // cp[lo] <= at, and cp[hi] > at or hi == size
+        if (hi > blocks) hi = blocks;
+        while (hi - lo > 1) { // cp[lo] <= at, and cp[hi] > at or hi == blocks
             std::size_t mid = lo + (hi - lo) / 2;
             if (cp[mid] <= at) lo = mid;
             else hi = mid;
         }
-        std::size_t first = std::max(lo * every, cursor_);
-        if (list_.nameBegin(first) > at) return cursor_ = (first == 0 ? 0 : first - 1); // a gap
-        std::size_t last = std::min(lo * every + every, n); // one past the block
-        while (last - first > 1) {
-            std::size_t mid = first + (last - first) / 2;
-            if (list_.nameBegin(mid) <= at) first = mid;
-            else last = mid;
-        }
-        return cursor_ = first;
-    }
-
-    // Looks at a position where the first and last bytes agree; returns where to go on.
-    template <typename Hit>
-    std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Hit& hit) {
-        const std::size_t m = needle_.size();
-        for (std::size_t k = 1; k + 1 < m; ++k)
-            if (ch.data[q + k] != needle_[k]) return q + 1;
-        const std::uint64_t at = ch.base + q;
-        const std::size_t i = elementAt(at);
-        const std::uint64_t end = list_.nameEnd(i);
-        // Before the first element's name the store can hold the bytes of a name it had before.
-        if (list_.name(i).wide() || at < list_.nameBegin(i) || at + m > end) return q + 1;
-        hit(i);
-        return std::size_t(end - ch.base);
-    }
-
-    template <typename Hit, typename Passed>
-    void searchChunk(const Tfileinfos1::Chunk& ch, Hit&& hit, Passed&& passed) {
-        const std::size_t m = needle_.size();
-        const std::uint8_t* d = ch.data;
-        const __m128i first = _mm_set1_epi8(char(needle_[0]));
-        const __m128i last = _mm_set1_epi8(char(needle_[m - 1]));
-        std::size_t q = 0;
-        while (q + m + 15 <= ch.used) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q + m - 1));
-            unsigned mask = unsigned(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-            if (ch.base + q > wideLimit_) passed(ch.base + q);
-            std::size_t next = q + 16;
-            // Every candidate of the block, unless a hit moves past the block.
-            while (mask != 0) {
-                const std::size_t at = q + unsigned(__builtin_ctz(mask));
-                const std::size_t goOn = candidate(ch, at, hit);
-                if (goOn >= q + 16) {
-                    next = goOn;
-                    break;
-                }
-                mask &= ~0u << (goOn - q);
-            }
-            q = next;
-        }
-        while (q + m <= ch.used) {
-            if (d[q] == needle_[0] && d[q + m - 1] == needle_[m - 1]) q = candidate(ch, q, hit);
-            else ++q;
-        }
+        const std::size_t first = std::max(lo * every, cursor_);
+        if (list_.nameBegin(first) > at) return cursor_ = (first == first_ ? first : first - 1); // a gap
+        // Counted rather than bisected: the loads do not wait on each other, so their cache
+        // misses overlap.
+        const std::size_t last = std::min(lo * every + every, n); // one past the block
+        std::size_t below = 0;
+        for (std::size_t k = first + 1; k < last; ++k) below += list_.nameBegin(k) <= at;
+        return cursor_ = first + below;
     }
 
     const Tfileinfos1& list_;
-    std::u16string_view text_;
-    std::vector<std::uint8_t> needle_;
-    bool narrow_ = true;
-    std::size_t cursor_ = 0;
-    static constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
-    std::size_t nextWide_ = 0;           // the first wide name not yet tested
-    std::uint64_t wideLimit_ = kNoLimit; // where it begins
+    const Needle& needle_;
+    search::NarrowFinder narrowFinder_;
+    search::WideFinder wideFinder_;
+    search::NarrowProbe probe_{};
+    std::size_t first_, last_;
+    std::size_t cursor_;
+    std::size_t nextWide_ = 0; // the first wide name not yet tested
+    std::size_t wideEnd_ = 0;  // one past the last wide name of the range
 };
 
-void SearchList(std::u16string_view text, const Tfileinfos1& list, Tfileinfos1& results,
-                const MatchAction& action) {
-    StoreSearch search(list, text);
-    search.run([&](std::size_t i) {
+// Joins the helper thread on every way out, telling it to stop first when the search ends early.
+struct HelperThread {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    ~HelperThread() {
+        stop.store(true, std::memory_order_relaxed);
+        if (thread.joinable()) thread.join();
+    }
+};
+
+void SearchList(const Needle& needle, const Tfileinfos1& list, Tfileinfos1& results,
+                const MatchAction& action, const SearchTuning& tuning) {
+    if (needle.units.empty() || list.empty()) return;
+    auto emit = [&](std::size_t i) {
         results.appendCopy(list, i);
         if (action) action(list.name(i)); // the same text as the copy just appended
-    });
+    };
+    if (!list.namesInOrder()) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (NameContains(list.name(i), needle.units)) emit(i);
+        return;
+    }
+    const search::Kernel kernel =
+        search::KernelRuns(tuning.kernel) ? tuning.kernel : search::FastestKernel();
+    const std::size_t n = list.size();
+    const std::uint64_t storeBytes = list.nameEnd(n - 1) - list.nameBegin(0);
+    if (tuning.threads < 2 || n < 2 || storeBytes < tuning.minStoreBytesForTwoThreads) {
+        RangeSearch(list, needle, kernel, 0, n).run(emit, nullptr);
+        return;
+    }
+    // The back half is searched by a helper that only collects element numbers; everything the
+    // caller sees happens here, in element order, once the front half is done.
+    const std::size_t split = n / 2;
+    RangeSearch back(list, needle, kernel, split, n);
+    std::vector<std::uint32_t> found;
+    std::exception_ptr failure;
+    HelperThread helper;
+    try {
+        helper.thread = std::thread([&] {
+            try {
+                back.run([&](std::size_t i) { found.push_back(std::uint32_t(i)); }, &helper.stop);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) { // no thread to be had: search it here
+        back.run([&](std::size_t i) { found.push_back(std::uint32_t(i)); }, nullptr);
+    }
+    RangeSearch(list, needle, kernel, 0, split).run(emit, nullptr);
+    if (helper.thread.joinable()) helper.thread.join();
+    if (failure) std::rethrow_exception(failure);
+    for (std::uint32_t i : found) emit(i);
 }
 
 } // namespace
 
 void SearchNames(std::u16string_view text, const Tfileinfos1& files, const Tfileinfos1& dirs,
+                 bool searchFolders, Tfileinfos1& results, const MatchAction& action,
+                 const SearchTuning& tuning) {
+    const Needle needle(text);
+    SearchList(needle, files, results, action, tuning);
+    if (searchFolders) SearchList(needle, dirs, results, action, tuning);
+}
+
+void SearchNames(std::u16string_view text, const Tfileinfos1& files, const Tfileinfos1& dirs,
                  bool searchFolders, Tfileinfos1& results, const MatchAction& action) {
-    SearchList(text, files, results, action);
-    if (searchFolders) SearchList(text, dirs, results, action);
+    static const SearchTuning tuning = DefaultSearchTuning();
+    SearchNames(text, files, dirs, searchFolders, results, action, tuning);
 }

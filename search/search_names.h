@@ -5,7 +5,9 @@
 #pragma once
 
 #include "scan/tfileinfos1.h"
+#include "search/name_scan_kernels.h"
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -13,11 +15,28 @@
 // results. The view is valid until the lists change.
 using MatchAction = std::function<void(const NameView& name)>;
 
+// How a search runs. Every choice gives the same results; the default is the fastest here.
+struct SearchTuning {
+    search::Kernel kernel = search::FastestKernel(); // one this processor runs (KernelRuns)
+    // 1 or 2. With 2, a second thread searches the back half of a list while the calling thread
+    // searches the front half; it is joined before SearchNames returns.
+    unsigned threads = 2;
+    // A list whose name store is smaller than this stays on one thread: starting a thread would
+    // cost more than it saves.
+    std::size_t minStoreBytesForTwoThreads = std::size_t(4) << 20;
+};
+SearchTuning DefaultSearchTuning();
+
 // Appends a copy of every file entry whose name contains `text`, in list order, and then, when
 // `searchFolders` is set, of every such folder entry; runs `action` after each append. The folder
-// list is not read when `searchFolders` is false. The lists searched are only read.
+// list is not read when `searchFolders` is false. The lists searched are only read. Appends and
+// actions happen on the calling thread, in that order; an exception from `action` ends the search
+// and reaches the caller.
 void SearchNames(std::u16string_view text, const Tfileinfos1& files, const Tfileinfos1& dirs,
                  bool searchFolders, Tfileinfos1& results, const MatchAction& action);
+void SearchNames(std::u16string_view text, const Tfileinfos1& files, const Tfileinfos1& dirs,
+                 bool searchFolders, Tfileinfos1& results, const MatchAction& action,
+                 const SearchTuning& tuning);
 
 // The plain test for one name; SearchNames gives the same answers, only faster.
 bool NameContains(const NameView& name, std::u16string_view text);

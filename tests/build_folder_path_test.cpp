@@ -1,4 +1,5 @@
 #include "search/build_folder_path.h"
+#include "search/folder_number_map.h"
 
 #include "platform/text.h"
 
@@ -169,6 +170,46 @@ TEST(BuildFolderPath, LongLoopEndsAndHoldsEveryFolderOnce) {
         seen[e] = true;
     }
     EXPECT_EQ(BuildFolderPath(u'C', dirs, 1000 + kLength - 1).size(), 3 + 3 * kLength);
+}
+
+// The map kept from the first click must not outlive a change to the list: every kind of change
+// shows in the next path.
+TEST(BuildFolderPath, AChangedListIsMappedAgain) {
+    Tfileinfos1 dirs = DirsOf({{u"Work", 30, 5}, {u"Notes", 40, 30}});
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Work\\Notes\\");
+    dirs.append(u"Top", 5, 1);
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Top\\Work\\Notes\\");
+    dirs.set(0, {u"Home", 30, 6});
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Home\\Notes\\");
+    dirs.resize(1);
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 30)), "C:\\Home\\");
+    dirs = DirsOf({{u"Other", 40, 2}});
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\Other\\");
+    dirs.clear();
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\");
+    // Another list at the same time, then the first again.
+    Tfileinfos1 second = DirsOf({{u"B", 40, 0}});
+    dirs.append(u"A", 40, 0);
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'D', second, 40)), "D:\\B\\");
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(u'C', dirs, 40)), "C:\\A\\");
+}
+
+// find() answers what a pass from `from` on meets first, repeated numbers included.
+TEST(FolderNumberMap, FirstElementAtOrAfterThePosition) {
+    const Tfileinfos1 dirs = DirsOf({{u"a", 7, 0}, {u"b", 9, 0}, {u"c", 7, 0}, {u"d", 0, 0},
+                                     {u"e", 7, 0}, {u"f", kHigh, 0}});
+    const FolderNumberMap map(dirs);
+    ASSERT_TRUE(map.usable());
+    struct Ask {
+        std::uint64_t number;
+        std::size_t from, expected;
+    };
+    for (const Ask& a : {Ask{7, 0, 0}, Ask{7, 1, 2}, Ask{7, 3, 4}, Ask{7, 5, 6}, Ask{9, 0, 1},
+                         Ask{9, 2, 6}, Ask{0, 0, 3}, Ask{0, 4, 6}, Ask{kHigh, 0, 5}, Ask{8, 0, 6}})
+        EXPECT_EQ(map.find(a.number, a.from), a.expected) << a.number << " from " << a.from;
+    EXPECT_GT(map.memoryBytes(), 0u);
+    EXPECT_EQ(FolderNumberMap(Tfileinfos1{}).find(7, 0), 0u);
 }
 
 TEST(BuildFolderPath, ListIsNotChanged) {

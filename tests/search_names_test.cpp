@@ -3,8 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
+
+std::string ToNarrow(std::u16string_view t) {
+    std::string s;
+    for (char16_t u : t) s += char(u);
+    return s;
+}
 
 Tfileinfos1 ListOf(std::initializer_list<std::u16string> names, std::uint64_t firstNumber = 100) {
     Tfileinfos1 list;
@@ -141,6 +150,185 @@ TEST(NameContains, PlainDefinition) {
     EXPECT_TRUE(NameContains(l.name(1), u"ab"));
     EXPECT_FALSE(NameContains(l.name(1), u"abc"));
     EXPECT_FALSE(NameContains(l.name(0), u""));
+}
+
+// --- every path of the search: plain, SSE2 and AVX2 loops, on one thread and on two ---------
+
+struct Path {
+    search::Kernel kernel;
+    unsigned threads;
+};
+
+std::string PathName(const testing::TestParamInfo<Path>& info) {
+    return std::string(search::KernelName(info.param.kernel)) + "_" +
+           std::to_string(info.param.threads) + "_threads";
+}
+
+Tfileinfos1 Numbered(const std::vector<std::u16string>& names) {
+    Tfileinfos1 list;
+    for (std::size_t i = 0; i < names.size(); ++i) list.append(names[i], i, 7);
+    return list;
+}
+
+class SearchPaths : public testing::TestWithParam<Path> {
+  protected:
+    void SetUp() override {
+        if (!search::KernelRuns(GetParam().kernel))
+            GTEST_SKIP() << "this processor or build has no " << search::KernelName(GetParam().kernel);
+    }
+    // Every list, however small, is split between the threads.
+    SearchTuning tuning() const { return SearchTuning{GetParam().kernel, GetParam().threads, 0}; }
+
+    // The search of `list` (made of `names` by Numbered) against std::u16string::find: the same
+    // elements in the same order, each action right after its append and given its name.
+    void expectReference(const std::vector<std::u16string>& names, const Tfileinfos1& list,
+                         std::u16string_view text, const std::string& what) {
+        std::vector<std::uint64_t> expected;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (!text.empty() && names[i].find(text) != std::u16string::npos) expected.push_back(i);
+        Tfileinfos1 results;
+        std::size_t actions = 0;
+        bool actionsRight = true;
+        SearchNames(text, list, Tfileinfos1{}, false, results,
+                    [&](const NameView& n) {
+                        ++actions;
+                        actionsRight &= results.size() == actions &&
+                                        n == names[results.fileReferenceNumber(actions - 1)];
+                    },
+                    tuning());
+        ASSERT_EQ(results.size(), expected.size()) << what;
+        EXPECT_EQ(actions, expected.size()) << what;
+        EXPECT_TRUE(actionsRight) << what;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_EQ(results.fileReferenceNumber(k), expected[k]) << what << ", match " << k;
+            ASSERT_TRUE(results.name(k) == names[expected[k]]) << what << ", match " << k;
+        }
+    }
+};
+
+// The text at every position of a name from 0 to 130 (across the 16-, 32- and 64-byte blocks),
+// names that end or start with it, and names that hold only its front or back half, next to a
+// name holding the other half, so a match across two names would show.
+TEST_P(SearchPaths, TextAtEveryPositionOfTheBlocks) {
+    const std::u16string text = u"zqk";
+    std::vector<std::u16string> names;
+    for (std::size_t at = 0; at <= 130; ++at) {
+        names.push_back(std::u16string(at, u'z') + text + std::u16string(at % 5, u'k'));
+        names.push_back(std::u16string(at, u'q') + u"zq");
+        names.push_back(u"k" + std::u16string(at % 40, u'x'));
+        names.push_back(std::u16string(at, u'-'));
+    }
+    const Tfileinfos1 list = Numbered(names);
+    for (std::u16string_view t : {std::u16string_view(text), std::u16string_view(u"zq"),
+                                  std::u16string_view(u"k"), std::u16string_view(u"zqkk"),
+                                  std::u16string_view(u"qzqk")})
+        expectReference(names, list, t, "text " + std::to_string(t.size()));
+}
+
+// Names of 1,000 to 1,100 units fill the store's 1 MiB chunks unevenly, so names sit at the very
+// end and at the very start of a chunk; one in three holds the text at its end, one in five at its
+// start.
+TEST_P(SearchPaths, NamesAtTheEdgesOfTheStoreChunks) {
+    std::vector<std::u16string> names;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        std::u16string n(1000 + i % 101, u'a');
+        if (i % 3 == 0) n.replace(n.size() - 3, 3, u"xyz");
+        if (i % 5 == 0) n.replace(0, 2, u"xy");
+        names.push_back(n);
+    }
+    const Tfileinfos1 list = Numbered(names);
+    ASSERT_GT(list.chunkCount(), 2u);
+    for (std::u16string_view t : {u"xyz", u"xy", u"z", u"aax", u"yz"})
+        expectReference(names, list, t, "text " + ToNarrow(t));
+}
+
+// Random lists with wide names, empty names, repeats and long names, several megabytes of store,
+// and some names replaced in place.
+TEST_P(SearchPaths, AgreesWithTheReferenceOnRandomLists) {
+    std::mt19937 rng(2024);
+    const std::u16string alphabet = u"aab.-Tx\u00e9\u00ff文\u0161\xD83D\xDE00 ";
+    auto randomName = [&](std::size_t maxLen) {
+        std::u16string s(rng() % (maxLen + 1), u' ');
+        for (auto& c : s) c = alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::u16string> names;
+        for (int i = 0; i < (round == 0 ? 3000 : 40000); ++i)
+            names.push_back(randomName(round == 2 ? 200 : 24));
+        Tfileinfos1 list = Numbered(names);
+        auto wide = [](const std::u16string& n) {
+            for (char16_t u : n)
+                if (u > 0xFF) return true;
+            return false;
+        };
+        for (int k = 0; k < 100; ++k) { // shorter names of the same width keep the store in order
+            const std::size_t i = rng() % names.size();
+            const std::u16string shorter = names[i].substr(0, rng() % (names[i].size() + 1));
+            if (!shorter.empty() && wide(shorter) != wide(names[i])) continue;
+            names[i] = shorter;
+            list.set(i, {names[i], i, 7});
+        }
+        ASSERT_TRUE(list.namesInOrder());
+        for (int q = 0; q < 25; ++q)
+            expectReference(names, list, randomName(q < 5 ? 1 : 4),
+                            "round " + std::to_string(round) + " query " + std::to_string(q));
+        expectReference(names, list, u"\u0161", "a wide text");
+        expectReference(names, list, u"\u00ff", "a text below 256 also found in wide names");
+    }
+}
+
+// An exception from the action reaches the caller with the matches appended before it, and the
+// helper thread is gone (a second search runs normally).
+TEST_P(SearchPaths, AnExceptionFromTheActionEndsTheSearch) {
+    std::vector<std::u16string> names(200000, u"file.txt");
+    const Tfileinfos1 list = Numbered(names);
+    Tfileinfos1 results;
+    std::size_t actions = 0;
+    EXPECT_THROW(SearchNames(u"txt", list, Tfileinfos1{}, false, results,
+                             [&](const NameView&) {
+                                 if (++actions == 3) throw std::runtime_error("stop");
+                             },
+                             tuning()),
+                 std::runtime_error);
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(results.fileReferenceNumber(2), 2u);
+    Tfileinfos1 again;
+    SearchNames(u"txt", list, Tfileinfos1{}, false, again, nullptr, tuning());
+    EXPECT_EQ(again.size(), names.size());
+    EXPECT_EQ(again.fileReferenceNumber(names.size() - 1), names.size() - 1);
+}
+
+// Files before folders, each list in its own order, whichever thread found them.
+TEST_P(SearchPaths, FilesThenFoldersInListOrder) {
+    std::vector<std::u16string> files, dirs;
+    for (int i = 0; i < 5000; ++i) {
+        files.push_back(i % 3 ? u"plain" : u"a report " + std::u16string(i % 7, u'x'));
+        dirs.push_back(i % 4 ? u"dir" : u"report dir");
+    }
+    const Tfileinfos1 f = Numbered(files), d = Numbered(dirs);
+    Tfileinfos1 results;
+    SearchNames(u"report", f, d, true, results, nullptr, tuning());
+    std::vector<std::uint64_t> got, expected;
+    for (std::size_t k = 0; k < results.size(); ++k) got.push_back(results.fileReferenceNumber(k));
+    for (int i = 0; i < 5000; i += 3) expected.push_back(i);
+    for (int i = 0; i < 5000; i += 4) expected.push_back(i);
+    EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SearchPaths,
+                         testing::Values(Path{search::Kernel::Plain, 1}, Path{search::Kernel::Sse2, 1},
+                                         Path{search::Kernel::Avx2, 1}, Path{search::Kernel::Plain, 2},
+                                         Path{search::Kernel::Sse2, 2}, Path{search::Kernel::Avx2, 2}),
+                         PathName);
+
+TEST(SearchKernels, TheFastestRunsAndThePlainOneAlways) {
+    EXPECT_TRUE(search::KernelRuns(search::Kernel::Plain));
+    EXPECT_TRUE(search::KernelRuns(search::FastestKernel()));
+#if defined(__x86_64__)
+    EXPECT_TRUE(search::KernelRuns(search::Kernel::Sse2)); // every x86-64 has it
+    EXPECT_NE(search::FastestKernel(), search::Kernel::Plain);
+#endif
 }
 
 } // namespace

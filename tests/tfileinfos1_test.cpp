@@ -144,4 +144,73 @@ TEST(Tfileinfos1, AppendUtf16leNarrowsWhenItCan) {
     EXPECT_EQ(list[2].strFileName, u"");
 }
 
+// Whatever is derived from a list can tell it is stale: every change gives a stamp never seen
+// before, on this list or any other, and reading does not change it.
+TEST(Tfileinfos1, EveryChangeGivesANewGeneration) {
+    Tfileinfos1 list, other;
+    std::vector<std::uint64_t> seen{list.generation(), other.generation()};
+    EXPECT_NE(seen[0], seen[1]);
+    auto expectNew = [&](const char* what) {
+        const std::uint64_t g = list.generation();
+        EXPECT_EQ(list.generation(), g) << what;
+        for (std::uint64_t s : seen) EXPECT_NE(g, s) << what;
+        seen.push_back(g);
+    };
+    list.append(u"a", 1, 2);
+    expectNew("append");
+    const std::uint8_t latin[] = {'x', 'y'};
+    list.appendLatin1(latin, 2, 3, 4);
+    expectNew("appendLatin1");
+    const std::uint8_t utf16[] = {'z', 0};
+    list.appendUtf16le(utf16, 1, 5, 6);
+    expectNew("appendUtf16le");
+    list.appendCopy(list, 0);
+    expectNew("appendCopy");
+    list.set(0, {u"b", 1, 2});
+    expectNew("set");
+    list.resize(10);
+    expectNew("resize up");
+    list.resize(3);
+    expectNew("resize down");
+    (void)list[0];
+    (void)list.name(1);
+    EXPECT_EQ(list.generation(), seen.back()) << "reading";
+    Tfileinfos1 copy = list;
+    EXPECT_NE(copy.generation(), list.generation());
+    other = std::move(list);
+    expectNew("moved from");
+    for (std::uint64_t s : seen) EXPECT_NE(other.generation(), s) << "moved to";
+    list.clear();
+    expectNew("clear");
+}
+
+// Names of every length around the eight-unit blocks the scan narrows by, with one unit of 256 or
+// above at each place in turn (or none): the name reads back unchanged and is stored wide exactly
+// when it has such a unit.
+TEST(Tfileinfos1, Utf16NamesOfEveryLengthAndWidePlace) {
+    Tfileinfos1 list;
+    std::vector<std::u16string> expected;
+    for (std::size_t units = 1; units <= 40; ++units) {
+        for (std::size_t widePlace = 0; widePlace <= units; ++widePlace) { // units: none
+            std::u16string name(units, u'a');
+            for (std::size_t k = 0; k < units; ++k) name[k] = char16_t(u'a' + k % 26);
+            if (widePlace < units) name[widePlace] = u'\u0161';
+            std::vector<std::uint8_t> bytes;
+            for (char16_t u : name) {
+                bytes.push_back(std::uint8_t(u));
+                bytes.push_back(std::uint8_t(u >> 8));
+            }
+            list.appendUtf16le(bytes.data(), units, expected.size(), 0);
+            expected.push_back(name);
+        }
+    }
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        bool wide = false;
+        for (char16_t u : expected[i]) wide |= u > 0xFF;
+        EXPECT_TRUE(list.name(i) == expected[i]) << i;
+        EXPECT_EQ(list.name(i).wide(), wide) << i;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // SearchNames on arbitrary names and texts against a plain search written here: the same
-// entries, in the same order, and the action run once per match with the name just appended.
+// entries, in the same order, and the action run once per match with the name just appended, on
+// every path of the search (each loop, one thread and two).
 //
 // Input: u8 flags (bit 0: search folders; bits 1-3: how often the names repeat, so lists span
 // several checkpoints and blocks), u8 text length, the text's units; then per entry: u8 (bit 0:
@@ -83,21 +84,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Plain(text, files, expected);
     if (searchFolders) Plain(text, dirs, expected);
 
-    Tfileinfos1 results;
-    results.append(u"earlier result", 7, 7); // results are appended to what is there
-    std::size_t actions = 0;
-    SearchNames(text, fileList, dirList, searchFolders, results, [&](const NameView& name) {
-        ++actions;
-        fuzz::Check(results.size() == actions + 1, "the action runs right after each append");
-        fuzz::Check(name == results[results.size() - 1].strFileName, "the action sees the match");
-    });
-    fuzz::Check(results.size() == expected.size() + 1, "as many matches as the plain search");
-    fuzz::Check(actions == expected.size(), "one action per match");
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const TFileInfo1 got = results[i + 1];
-        fuzz::Check(got.strFileName == expected[i].name && got.FileReferenceNumber == expected[i].frn &&
-                        got.ParentFileReferenceNumber == expected[i].parent,
-                    "the same matches in the same order");
+    // Every loop this build and processor have, on one thread and split between two (lists of
+    // any size are split here).
+    for (search::Kernel kernel : {search::Kernel::Plain, search::Kernel::Sse2, search::Kernel::Avx2}) {
+        if (!search::KernelRuns(kernel)) continue;
+        for (unsigned threads : {1u, 2u}) {
+            const SearchTuning tuning{kernel, threads, 0};
+            Tfileinfos1 results;
+            results.append(u"earlier result", 7, 7); // results are appended to what is there
+            std::size_t actions = 0;
+            SearchNames(
+                text, fileList, dirList, searchFolders, results,
+                [&](const NameView& name) {
+                    ++actions;
+                    fuzz::Check(results.size() == actions + 1, "the action runs right after each append");
+                    fuzz::Check(name == results[results.size() - 1].strFileName, "the action sees the match");
+                },
+                tuning);
+            fuzz::Check(results.size() == expected.size() + 1, "as many matches as the plain search");
+            fuzz::Check(actions == expected.size(), "one action per match");
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const TFileInfo1 got = results[i + 1];
+                fuzz::Check(got.strFileName == expected[i].name &&
+                                got.FileReferenceNumber == expected[i].frn &&
+                                got.ParentFileReferenceNumber == expected[i].parent,
+                            "the same matches in the same order");
+            }
+        }
     }
     for (std::size_t i = 0; i < fileList.size(); ++i)
         fuzz::Check(NameContains(fileList.name(i), text) ==

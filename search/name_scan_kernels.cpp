@@ -1,0 +1,233 @@
+#include "search/name_scan_kernels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QLXQ_X86 1
+#include <immintrin.h>
+#endif
+#if defined(QLXQ_X86) && defined(__SSE2__)
+#define QLXQ_SSE2 1
+#endif
+
+namespace search {
+
+namespace {
+
+Candidates NarrowPlain(const std::uint8_t* d, std::size_t q, std::size_t end, const NarrowProbe& p) {
+    const std::size_t back = p.length - 1;
+    auto at = [&](std::size_t k) {
+        return d[k] == p.first && d[k + p.middleAt] == p.middle && d[k + back] == p.last;
+    };
+    while (q < end) {
+        const void* hit = std::memchr(d + q, p.first, end - q);
+        if (!hit) break;
+        q = std::size_t(static_cast<const std::uint8_t*>(hit) - d);
+        if (at(q)) {
+            std::uint64_t mask = 1;
+            for (std::size_t j = 1; j < 64 && q + j < end; ++j) mask |= std::uint64_t(at(q + j)) << j;
+            return {q, mask, std::min<std::size_t>(64, end - q)};
+        }
+        ++q;
+    }
+    return {end, 0, 0};
+}
+
+std::uint32_t WidePlain(const std::uint8_t* name, std::size_t units, std::size_t from,
+                        char16_t first, char16_t last, std::size_t length) {
+    auto unit = [name](std::size_t i) { return char16_t(name[2 * i] | (name[2 * i + 1] << 8)); };
+    std::uint32_t mask = 0;
+    for (std::size_t j = 0; j < kWideBlockUnits && from + j + length <= units; ++j)
+        if (unit(from + j) == first && unit(from + j + length - 1) == last) mask |= 3u << (2 * j);
+    return mask;
+}
+
+// The last few positions of a range, one at a time.
+inline Candidates NarrowTail(const std::uint8_t* d, std::size_t q, std::size_t end,
+                             const NarrowProbe& p) {
+    std::uint64_t mask = 0;
+    const std::size_t at = q;
+    for (; q < end; ++q)
+        mask |= std::uint64_t(d[q] == p.first && d[q + p.middleAt] == p.middle &&
+                              d[q + p.length - 1] == p.last)
+                << (q - at);
+    return {mask ? at : end, mask, q - at};
+}
+
+#ifdef QLXQ_SSE2
+
+Candidates NarrowSse2(const std::uint8_t* d, std::size_t q, std::size_t end, const NarrowProbe& p) {
+    const std::uint8_t* c = d + p.middleAt;
+    const std::uint8_t* b = d + p.length - 1;
+    const __m128i f = _mm_set1_epi8(char(p.first));
+    const __m128i h = _mm_set1_epi8(char(p.middle));
+    const __m128i l = _mm_set1_epi8(char(p.last));
+    auto block = [&](std::size_t k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(x, f), _mm_cmpeq_epi8(y, l)), _mm_cmpeq_epi8(z, h)))));
+    };
+    for (; q + 64 <= end; q += 64) {
+        const std::uint64_t mask =
+            block(q) | block(q + 16) << 16 | block(q + 32) << 32 | block(q + 48) << 48;
+        if (mask) return {q, mask, 64};
+    }
+    for (; q + 16 <= end; q += 16)
+        if (const std::uint64_t mask = block(q)) return {q, mask, 16};
+    return NarrowTail(d, q, end, p);
+}
+
+std::uint32_t WideSse2(const std::uint8_t* name, std::size_t units, std::size_t from,
+                       char16_t first, char16_t last, std::size_t length) {
+    if (from + length > units) return 0;
+    const std::uint8_t* a = name + 2 * from;
+    const std::uint8_t* b = name + 2 * (from + length - 1);
+    const __m128i f = _mm_set1_epi16(std::int16_t(first));
+    const __m128i l = _mm_set1_epi16(std::int16_t(last));
+    auto half = [&](std::size_t k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        return std::uint32_t(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, f), _mm_cmpeq_epi16(y, l))));
+    };
+    std::uint32_t mask = half(0) | half(16) << 16;
+    const std::size_t positions = units - length + 1 - from;
+    if (positions < kWideBlockUnits) mask &= (std::uint32_t(1) << (2 * positions)) - 1;
+    return mask;
+}
+
+#endif
+
+#ifdef QLXQ_X86
+
+// Leaf functions with few vector values and no calls, so no 32-byte value is ever spilled to a
+// stack slot that the Windows ABI might leave misaligned.
+__attribute__((target("avx2"))) Candidates NarrowAvx2(const std::uint8_t* d, std::size_t q,
+                                                      std::size_t end, const NarrowProbe& p) {
+    const std::uint8_t* c = d + p.middleAt;
+    const std::uint8_t* b = d + p.length - 1;
+    const __m256i f = _mm256_set1_epi8(char(p.first));
+    const __m256i h = _mm256_set1_epi8(char(p.middle));
+    const __m256i l = _mm256_set1_epi8(char(p.last));
+    for (; q + 64 <= end; q += 64) {
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + q));
+        const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+        const __m256i z0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + q));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + q + 32));
+        const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q + 32));
+        const __m256i z1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + q + 32));
+        const std::uint64_t lo = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(x0, f), _mm256_cmpeq_epi8(y0, l)),
+            _mm256_cmpeq_epi8(z0, h))));
+        const std::uint64_t hi = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(x1, f), _mm256_cmpeq_epi8(y1, l)),
+            _mm256_cmpeq_epi8(z1, h))));
+        if (const std::uint64_t mask = lo | hi << 32) return {q, mask, 64};
+    }
+    for (; q + 32 <= end; q += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + q));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + q));
+        if (const std::uint64_t mask = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(x, f), _mm256_cmpeq_epi8(y, l)),
+                _mm256_cmpeq_epi8(z, h)))))
+            return {q, mask, 32};
+    }
+    std::uint64_t mask = 0;
+    const std::size_t at = q;
+    for (; q < end; ++q)
+        mask |= std::uint64_t(d[q] == p.first && c[q] == p.middle && b[q] == p.last) << (q - at);
+    return {mask ? at : end, mask, q - at};
+}
+
+__attribute__((target("avx2"))) std::uint32_t WideAvx2(const std::uint8_t* name, std::size_t units,
+                                                       std::size_t from, char16_t first,
+                                                       char16_t last, std::size_t length) {
+    if (from + length > units) return 0;
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 2 * from));
+    const __m256i y =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 2 * (from + length - 1)));
+    std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi16(x, _mm256_set1_epi16(std::int16_t(first))),
+        _mm256_cmpeq_epi16(y, _mm256_set1_epi16(std::int16_t(last))))));
+    const std::size_t positions = units - length + 1 - from;
+    if (positions < kWideBlockUnits) mask &= (std::uint32_t(1) << (2 * positions)) - 1;
+    return mask;
+}
+
+bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+#endif
+
+} // namespace
+
+NarrowProbe ProbeOf(const std::uint8_t* text, std::size_t length) {
+    const std::size_t middleAt = length >= 3 ? length / 2 : 0;
+    return NarrowProbe{text[0], text[middleAt], text[length - 1], middleAt, length};
+}
+
+bool KernelRuns(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::Plain:
+        return true;
+    case Kernel::Sse2:
+#ifdef QLXQ_SSE2
+        return true;
+#else
+        return false;
+#endif
+    case Kernel::Avx2: {
+#ifdef QLXQ_X86
+        static const bool has = ProcessorHasAvx2();
+        return has;
+#else
+        return false;
+#endif
+    }
+    }
+    return false;
+}
+
+Kernel FastestKernel() {
+    for (Kernel k : {Kernel::Avx2, Kernel::Sse2})
+        if (KernelRuns(k)) return k;
+    return Kernel::Plain;
+}
+
+const char* KernelName(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::Plain: return "plain";
+    case Kernel::Sse2: return "sse2";
+    case Kernel::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+NarrowFinder NarrowFinderFor(Kernel kernel) {
+#ifdef QLXQ_X86
+    if (kernel == Kernel::Avx2 && KernelRuns(kernel)) return NarrowAvx2;
+#endif
+#ifdef QLXQ_SSE2
+    if (kernel == Kernel::Sse2) return NarrowSse2;
+#endif
+    return NarrowPlain;
+}
+
+WideFinder WideFinderFor(Kernel kernel) {
+#ifdef QLXQ_X86
+    if (kernel == Kernel::Avx2 && KernelRuns(kernel)) return WideAvx2;
+#endif
+#ifdef QLXQ_SSE2
+    if (kernel == Kernel::Sse2) return WideSse2;
+#endif
+    return WidePlain;
+}
+
+} // namespace search

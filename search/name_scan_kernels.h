@@ -1,0 +1,57 @@
+// The inner loops of the name search: where in a run of stored bytes the first and the last unit of
+// the search text both occur at the right distance. Everything else about the search (which
+// element a position belongs to, the full comparison, the order of the matches) is the caller's.
+//
+// Three builds of each loop: a plain one for any processor, one 16 bytes at a time (SSE2) and one
+// 32 bytes at a time (AVX2). The wide one is compiled for its instruction set alone and is only
+// called when the processor has it, so the rest of the program stays baseline x86-64.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace search {
+
+enum class Kernel { Plain, Sse2, Avx2 };
+
+// True when this build holds the kernel and this processor can run it.
+bool KernelRuns(Kernel kernel);
+// The fastest kernel that runs here.
+Kernel FastestKernel();
+const char* KernelName(Kernel kernel);
+
+// Candidate positions of one narrow (one byte per unit) search: bit j of `mask` stands for position
+// `at + j`. A result with mask 0 means there is none left before the end that was given.
+struct Candidates {
+    std::size_t at;
+    std::uint64_t mask;
+    std::size_t span; // positions [at, at + span) were looked at (span <= 64)
+};
+
+// What a narrow search filters on: three of the text's bytes (its first, one in the middle and its
+// last), which few positions of real names have all at once.
+struct NarrowProbe {
+    std::uint8_t first, middle, last;
+    std::size_t middleAt; // 0 for a text of one or two units
+    std::size_t length;   // >= 1
+};
+NarrowProbe ProbeOf(const std::uint8_t* text, std::size_t length);
+
+// Positions p in [from, end) where data[p], data[p + middleAt] and data[p + length - 1] are the
+// probe's bytes, from the first block that holds any: the block covers [at, at + span). Reads only
+// bytes data[from .. end + length - 2].
+using NarrowFinder = Candidates (*)(const std::uint8_t* data, std::size_t from, std::size_t end,
+                                    const NarrowProbe& probe);
+NarrowFinder NarrowFinderFor(Kernel kernel);
+
+// For a name stored as UTF-16LE at `name` with `units` code units: bit 2j of the result stands for
+// unit position `from + j` (j < 16) where unit p is `first` and unit p + length - 1 is `last`, for
+// p + length <= units. May read up to 32 bytes past the name's end (the store keeps at least 64
+// readable bytes after every name).
+using WideFinder = std::uint32_t (*)(const std::uint8_t* name, std::size_t units, std::size_t from,
+                                     char16_t first, char16_t last, std::size_t length);
+WideFinder WideFinderFor(Kernel kernel);
+// Unit positions one WideFinder call covers.
+inline constexpr std::size_t kWideBlockUnits = 16;
+
+} // namespace search
