@@ -1,5 +1,7 @@
 #include "mainwindow/result_list_win32.h"
 
+#include "mainwindow/path_step.h"
+
 #include <algorithm>
 
 void ResultRows::Show(const Tfileinfos1& source) {
@@ -34,12 +36,16 @@ NameView ResultRows::Caption(std::size_t row) const {
     return source_ != nullptr && row < source_->size() ? source_->name(row) : NameView();
 }
 
+std::u16string ResultRows::ShownCaption(std::size_t row) const {
+    return VisibleName(Caption(row));
+}
+
 void ResultRows::OnGetDispInfo(NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
     if (item.iItem < 0) return;
     const std::size_t row = std::size_t(item.iItem);
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const NameView name = Caption(row);
+        const std::u16string name = ShownCaption(row);
         const std::size_t n = std::min<std::size_t>(name.size(), std::size_t(item.cchTextMax) - 1);
         for (std::size_t i = 0; i < n; ++i) item.pszText[i] = wchar_t(name[i]);
         item.pszText[n] = L'\0';

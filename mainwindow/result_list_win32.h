@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 class ResultRows {
@@ -37,6 +38,9 @@ class ResultRows {
     std::size_t Count() const { return images_.size(); }
     // The caption row k shows; empty when the shown list has no element there.
     NameView Caption(std::size_t row) const;
+    // What row k shows: its caption with every control and direction character spelled out
+    // (VisibleName), so that no caption hides the name's real extension.
+    std::u16string ShownCaption(std::size_t row) const;
     int Image(std::size_t row) const { return row < images_.size() ? images_[row] : -1; }
     void SetImage(std::size_t row, int image) {
         if (row < images_.size()) images_[row] = image;

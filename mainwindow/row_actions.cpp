@@ -1,10 +1,26 @@
 #include "mainwindow/row_actions.h"
 
 #include "mainwindow/shared_state.h"
+#include "platform/file_identity.h"
+#include "scan/assigned_reference.h"
 #include "search/build_folder_path.h"
 #include "syshelpers/shell_open.h"
 
 const char16_t kMakerHomePage[] = u"https://qlxq.example/";
+const char16_t kIndexOutOfDateText[] = u"此条目的索引已过期，请新建文件索引";
+
+std::u16string RefusedNameText(NameFault fault) {
+    switch (fault) {
+    case NameFault::None: return u"";
+    case NameFault::Empty: return u"名称为空，不能打开";
+    case NameFault::PathCharacter: return u"名称含有路径符号，不能打开";
+    case NameFault::ControlCharacter: return u"名称含有控制字符，不能打开";
+    case NameFault::DirectionControl: return u"名称含有文字方向控制符，不能打开";
+    case NameFault::TrailingDotOrSpace: return u"名称以点或空格结尾，不能打开";
+    case NameFault::DeviceName: return u"名称是系统设备名，不能打开";
+    }
+    return u"名称不能用作路径，不能打开";
+}
 
 std::optional<RowPaths> PathsOfRow(long selected, const std::u16string& driveText,
                                    const Tfileinfos1& results, const Tfileinfos1& dirs) {
@@ -18,26 +34,65 @@ std::optional<RowPaths> PathsOfRow(long selected, const std::u16string& driveTex
     return paths;
 }
 
+NameFault RowNameFault(std::size_t k, const Tfileinfos1& results, const Tfileinfos1& dirs, bool ownName) {
+    // Top folder first, as the path reads.
+    const FolderChain chain = WalkFolderChain(dirs, results.parentFileReferenceNumber(k));
+    for (auto it = chain.elements.rbegin(); it != chain.elements.rend(); ++it)
+        if (const NameFault fault = PathStepFault(dirs.name(*it)); fault != NameFault::None) return fault;
+    return ownName ? PathStepFault(results.name(k)) : NameFault::None;
+}
+
+bool PathIsEntry(const std::u16string& path, std::uint64_t reference) {
+    if (IsAssignedReference(reference)) return true;
+    std::uint64_t id = 0;
+    return platform::FileIdOf(path, id) == 0 && id == reference;
+}
+
 namespace {
-std::optional<RowPaths> SelectedPaths(RowActionView& view) {
+struct SelectedEntry {
+    std::size_t k;
+    RowPaths paths;
+};
+
+std::optional<SelectedEntry> Selected(RowActionView& view) {
     const long selected = view.SelectedRow();
     // Nothing else is read for a row that has no element behind it.
     if (selected < 0 || std::size_t(selected) >= ResultList.size()) return std::nullopt;
-    return PathsOfRow(selected, view.DriveText(), ResultList, DirList);
+    auto paths = PathsOfRow(selected, view.DriveText(), ResultList, DirList);
+    if (!paths) return std::nullopt;
+    return SelectedEntry{std::size_t(selected), std::move(*paths)};
+}
+
+// Opens `path` when every name on it is a path step and it names the entry numbered `reference`;
+// otherwise panel 1 says why not.
+void OpenChecked(RowActionView& view, std::size_t k, bool ownName, const std::u16string& path,
+                 std::uint64_t reference) {
+    if (const NameFault fault = RowNameFault(k, ResultList, DirList, ownName); fault != NameFault::None) {
+        view.SetStatusText(1, RefusedNameText(fault));
+        return;
+    }
+    if (!PathIsEntry(path, reference)) {
+        view.SetStatusText(1, kIndexOutOfDateText);
+        return;
+    }
+    // A failure to open is the shell's to show; the program adds no message of its own.
+    ShellOpen(path, u"");
 }
 } // namespace
 
 void ShowSelectedPath(RowActionView& view) {
-    if (const auto paths = SelectedPaths(view)) view.SetStatusText(1, paths->full);
+    if (const auto entry = Selected(view)) view.SetStatusText(1, VisibleName(entry->paths.full));
 }
 
 void OpenSelectedEntry(RowActionView& view) {
-    // A failure to open is the shell's to show; the program adds no message of its own.
-    if (const auto paths = SelectedPaths(view)) ShellOpen(paths->full, u"");
+    if (const auto entry = Selected(view))
+        OpenChecked(view, entry->k, true, entry->paths.full, ResultList.fileReferenceNumber(entry->k));
 }
 
 void OpenSelectedFolder(RowActionView& view) {
-    if (const auto paths = SelectedPaths(view)) ShellOpen(paths->folder, u"");
+    if (const auto entry = Selected(view))
+        OpenChecked(view, entry->k, false, entry->paths.folder,
+                    ResultList.parentFileReferenceNumber(entry->k));
 }
 
 void OpenMakerHomePage() {

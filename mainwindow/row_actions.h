@@ -2,8 +2,10 @@
 // element a row stands for, which drive letter its path takes, and what is shown or opened.
 #pragma once
 
+#include "mainwindow/path_step.h"
 #include "scan/tfileinfos1.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,8 +35,26 @@ struct RowPaths {
 std::optional<RowPaths> PathsOfRow(long selected, const std::u16string& driveText,
                                    const Tfileinfos1& results, const Tfileinfos1& dirs);
 
+// The first name on the way to element `k` of `results` that cannot be one step of a path: the
+// names of the folders of its chain in `dirs` (as BuildFolderPath follows it), then, when
+// `ownName`, the element's own name. NameFault::None when every one can.
+NameFault RowNameFault(std::size_t k, const Tfileinfos1& results, const Tfileinfos1& dirs, bool ownName);
+
+// Whether `path` names the entry whose reference number is `reference` now: its file id is that
+// number. False when the path cannot be opened. A number the folder walk assigned itself
+// (IsAssignedReference) names no file on disk and is taken as it is.
+bool PathIsEntry(const std::u16string& path, std::uint64_t reference);
+
+// What panel 1 says when a row action opens nothing.
+std::u16string RefusedNameText(NameFault fault);
+extern const char16_t kIndexOutOfDateText[];
+
 // The row actions over ResultList and DirList. Each does nothing when PathsOfRow gives nothing.
-void ShowSelectedPath(RowActionView& view);   // the full path in panel 1 (a click)
+// The two that open something first make sure of it: every name on the path must be one path step
+// (else panel 1 says why, RefusedNameText), and the path must name the entry itself, not a file
+// renamed, replaced or of another drive since the index was made (else panel 1 says
+// kIndexOutOfDateText). Either way nothing is opened then.
+void ShowSelectedPath(RowActionView& view);   // the full path in panel 1 (a click), as VisibleName shows it
 void OpenSelectedEntry(RowActionView& view);  // the shell opens the full path (double click, "打开文件")
 void OpenSelectedFolder(RowActionView& view); // the shell opens the folder path ("打开文件夹")
 // The shell opens the maker's home page (the banner, the status bar).

@@ -3,6 +3,7 @@
 
 #include "mainwindow/app_error.h"
 #include "mainwindow/banner_win32.h"
+#include "mainwindow/dpi_win32.h"
 #include "mainwindow/error_display_win32.h"
 #include "mainwindow/index_files.h"
 #include "mainwindow/resource_ids.h"
@@ -79,14 +80,6 @@ constexpr int kStatusPanel0Width = 100;
 constexpr int kImageSize = 16;
 // The drop-down list of the drive box opens below its text field, this tall at 96 DPI.
 constexpr int kDriveListHeight = 160;
-
-UINT SystemDpi() {
-    HDC screen = GetDC(nullptr);
-    if (!screen) return 96;
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? UINT(dpi) : 96;
-}
 
 bool Checked(HWND button) {
     return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -189,7 +182,7 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& option
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 instance, form.get());
     if (!hwnd) throw AppError(LastErrorText(u"CreateWindowExW"));
-    if (const UINT dpi = GetDpiForWindow(hwnd); dpi != 0) form->dpi_ = dpi;
+    form->dpi_ = WindowDpi(hwnd);
 
     form->CreateControls();
     RECT client;
@@ -411,7 +404,10 @@ void TForm1::CreateIconCache() {
 
 void TForm1::SetItemIcon(std::size_t row) {
     if (!ImageList1 || !IconCache) return;
-    const std::optional<int> image = IconCache->Lookup(ExtensionOf(rows_.Caption(row)));
+    // The icon goes with the extension the row shows, so that it never contradicts the caption.
+    const std::u16string caption = rows_.ShownCaption(row);
+    const std::optional<int> image =
+        IconCache->Lookup(std::u16string(ExtensionOf(std::u16string_view(caption))));
     rows_.SetImage(row, image.value_or(-1));
 }
 
@@ -589,7 +585,19 @@ LRESULT CALLBACK TForm1::Edit1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UI
         }
         return result;
     }
+    case WM_SYSKEYDOWN:
+        // Alt+Enter runs the search like Enter; left to the system it would only beep.
+        if (wp == VK_RETURN) {
+            try {
+                form->EventBoundary([&] { form->Edit1KeyDown(std::uint16_t(wp)); });
+            } catch (...) {
+                ReportCurrentException(GetParent(hwnd));
+            }
+            return 0;
+        }
+        break;
     case WM_CHAR:
+    case WM_SYSCHAR:
         // The Enter key runs the search; its character would only make the edit box beep.
         if (wp == L'\r' || wp == L'\n') return 0;
         break;

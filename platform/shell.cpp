@@ -11,6 +11,14 @@ ShellExecutor& installed() {
     static ShellExecutor executor;
     return executor;
 }
+DesktopShellExecutor& installedDesktop() {
+    static DesktopShellExecutor executor;
+    return executor;
+}
+ElevationQuery& installedElevation() {
+    static ElevationQuery query;
+    return query;
+}
 } // namespace
 
 std::intptr_t ShellExecuteDefault(const ShellRequest& request) {
@@ -20,6 +28,24 @@ std::intptr_t ShellExecuteDefault(const ShellRequest& request) {
 
 ShellExecutor SetShellExecuteForTests(ShellExecutor executor) {
     return std::exchange(installed(), std::move(executor));
+}
+
+bool ProcessIsElevated() {
+    if (installedElevation()) return installedElevation()();
+    return sys::ProcessIsElevated();
+}
+
+std::optional<std::intptr_t> ShellExecuteInDesktop(const ShellRequest& request) {
+    if (installedDesktop()) return installedDesktop()(request);
+    return sys::ShellExecuteInDesktop(request);
+}
+
+DesktopShellExecutor SetDesktopShellForTests(DesktopShellExecutor executor) {
+    return std::exchange(installedDesktop(), std::move(executor));
+}
+
+ElevationQuery SetElevationForTests(ElevationQuery query) {
+    return std::exchange(installedElevation(), std::move(query));
 }
 
 } // namespace platform

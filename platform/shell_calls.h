@@ -5,4 +5,6 @@
 
 namespace platform::sys {
 std::intptr_t ShellExecuteDefault(const ShellRequest& request);
+bool ProcessIsElevated();
+std::optional<std::intptr_t> ShellExecuteInDesktop(const ShellRequest& request);
 }

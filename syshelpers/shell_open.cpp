@@ -8,7 +8,16 @@ std::u16string ShellWorkingFolder(std::u16string_view target) {
     return std::u16string(target.substr(0, last + 1));
 }
 
-bool ShellOpen(const std::u16string& target, const std::u16string& parameters) {
+OpenOutcome ShellOpenRouted(const std::u16string& target, const std::u16string& parameters) {
     const platform::ShellRequest request{target, parameters, ShellWorkingFolder(target)};
-    return platform::ShellExecuteDefault(request) > platform::kShellExecuteMaxError;
+    if (!platform::ProcessIsElevated())
+        return {platform::ShellExecuteDefault(request) > platform::kShellExecuteMaxError, OpenRoute::Direct};
+    if (const auto answer = platform::ShellExecuteInDesktop(request))
+        return {*answer > platform::kShellExecuteMaxError, OpenRoute::DesktopShell};
+    return {platform::ShellExecuteDefault(request) > platform::kShellExecuteMaxError,
+            OpenRoute::DirectWithoutDesktopShell};
+}
+
+bool ShellOpen(const std::u16string& target, const std::u16string& parameters) {
+    return ShellOpenRouted(target, parameters).accepted;
 }

@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
+#include "support/indexed_disk.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -525,6 +526,7 @@ class HeldRows : public SearchCommand, public testing::WithParamInterface<HeldRo
 
   private:
     platform::ShellExecutor previousShell_;
+    IndexedDisk disk_; // the rows' files are where the index says
 };
 
 TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {

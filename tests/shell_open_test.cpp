@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,19 +42,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-// Takes the requests instead of the shell and answers each with `answer`.
+// Takes the requests instead of the shell and answers each with `answer`, in a process that is
+// not elevated.
 struct Shell : testing::Test {
     std::intptr_t answer = 42;
     std::vector<platform::ShellRequest> requests;
     platform::ShellExecutor previous;
+    platform::ElevationQuery previousElevation;
 
     void SetUp() override {
         previous = platform::SetShellExecuteForTests([this](const platform::ShellRequest& r) {
             requests.push_back(r);
             return answer;
         });
+        previousElevation = platform::SetElevationForTests([] { return false; });
     }
-    void TearDown() override { platform::SetShellExecuteForTests(std::move(previous)); }
+    void TearDown() override {
+        platform::SetShellExecuteForTests(std::move(previous));
+        platform::SetElevationForTests(std::move(previousElevation));
+    }
 };
 
 TEST_F(Shell, PassesTargetParametersAndWorkingFolder) {
@@ -99,5 +106,79 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellResult,
                                          ResultCase{42, true}, ResultCase{-1, false},
                                          ResultCase{INTPTR_MIN, false},
                                          ResultCase{INTPTR_MAX, true}));
+
+// The way a request goes, elevated or not, with a desktop shell that takes it, refuses it or is
+// not there: the request reaches exactly one of the two executors, and an elevated process opens
+// by itself only when there is no desktop shell.
+struct RouteCase {
+    const char* name;
+    bool elevated;
+    std::optional<std::intptr_t> desktopAnswer; // nothing: no desktop shell
+    std::intptr_t directAnswer;
+    OpenRoute route;
+    bool accepted;
+    int directRequests;
+    int desktopRequests;
+};
+
+class Route : public Shell, public testing::WithParamInterface<RouteCase> {
+  protected:
+    std::vector<platform::ShellRequest> desktopRequests;
+    platform::DesktopShellExecutor previousDesktop;
+    void SetUp() override {
+        Shell::SetUp();
+        answer = GetParam().directAnswer;
+        platform::SetElevationForTests([this] { return GetParam().elevated; });
+        previousDesktop = platform::SetDesktopShellForTests([this](const platform::ShellRequest& r) {
+            desktopRequests.push_back(r);
+            return GetParam().desktopAnswer;
+        });
+    }
+    void TearDown() override {
+        platform::SetDesktopShellForTests(std::move(previousDesktop));
+        Shell::TearDown();
+    }
+};
+
+TEST_P(Route, ElevatedOpensThroughTheDesktopShellOnlyDirectlyWithoutOne) {
+    const OpenOutcome outcome = ShellOpenRouted(u"D:\\docs\\a.txt", u"");
+    EXPECT_EQ(outcome.route, GetParam().route);
+    EXPECT_EQ(outcome.accepted, GetParam().accepted);
+    EXPECT_EQ(int(requests.size()), GetParam().directRequests);
+    EXPECT_EQ(int(desktopRequests.size()), GetParam().desktopRequests);
+    for (const auto& r : desktopRequests) {
+        EXPECT_EQ(r.target, u"D:\\docs\\a.txt");
+        EXPECT_EQ(r.parameters, u"");
+        EXPECT_EQ(r.folder, u"D:\\docs\\");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Route,
+    testing::Values(
+        RouteCase{"NotElevatedOpensDirectly", false, std::intptr_t(42), 42, OpenRoute::Direct, true, 1, 0},
+        RouteCase{"NotElevatedDirectFailure", false, std::intptr_t(42), 2, OpenRoute::Direct, false, 1, 0},
+        RouteCase{"ElevatedGoesToTheDesktopShell", true, std::intptr_t(33), 42, OpenRoute::DesktopShell,
+                  true, 0, 1},
+        RouteCase{"ElevatedRefusedByTheDesktopShellIsNotOpenedDirectly", true, std::intptr_t(5), 42,
+                  OpenRoute::DesktopShell, false, 0, 1},
+        RouteCase{"ElevatedWithoutDesktopShellOpensDirectly", true, std::nullopt, 42,
+                  OpenRoute::DirectWithoutDesktopShell, true, 1, 1},
+        RouteCase{"ElevatedWithoutDesktopShellDirectFailure", true, std::nullopt, 31,
+                  OpenRoute::DirectWithoutDesktopShell, false, 1, 1}),
+    [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Shell, TheHomePageTakesTheSameRouteAsAFile) {
+    platform::SetElevationForTests([] { return true; });
+    std::vector<std::u16string> desktop;
+    auto previousDesktop = platform::SetDesktopShellForTests([&](const platform::ShellRequest& r) {
+        desktop.push_back(r.target);
+        return std::optional<std::intptr_t>(33);
+    });
+    EXPECT_TRUE(ShellOpen(u"https://example.com/", u""));
+    platform::SetDesktopShellForTests(std::move(previousDesktop));
+    EXPECT_EQ(desktop, (std::vector<std::u16string>{u"https://example.com/"}));
+    EXPECT_TRUE(requests.empty());
+}
 
 } // namespace

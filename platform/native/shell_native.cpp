@@ -1,8 +1,15 @@
-// A POSIX build has no shell associations: nothing is opened, and every request says so.
+// A POSIX build has no shell associations and no desktop shell: nothing is opened, and every
+// request says so. The superuser stands for an elevated process.
 #include "platform/shell_calls.h"
+
+#include <unistd.h>
 
 namespace platform::sys {
 
 std::intptr_t ShellExecuteDefault(const ShellRequest&) { return kShellNoAssociation; }
+
+bool ProcessIsElevated() { return ::geteuid() == 0; }
+
+std::optional<std::intptr_t> ShellExecuteInDesktop(const ShellRequest&) { return std::nullopt; }
 
 } // namespace platform::sys

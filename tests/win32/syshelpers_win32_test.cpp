@@ -1,4 +1,5 @@
 // The drive and shell helpers against the real calls.
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/win32/wide_text_win32.h"
 #include "syshelpers/drive_letters.h"
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -68,7 +70,11 @@ class ShellOpenReal : public testing::Test {
     std::u16string script;
     std::u16string marker;
 
+    platform::ElevationQuery previousElevation;
+
+    // The program runs unelevated unless a test says otherwise: ShellOpen is ShellExecuteW then.
     void SetUp() override {
+        previousElevation = platform::SetElevationForTests([] { return false; });
         wchar_t temp[MAX_PATH + 1];
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
         folder = platform::U(temp) + u"qlxq 打开 " + platform::DecimalText(GetCurrentProcessId()) + u"\\";
@@ -80,6 +86,7 @@ class ShellOpenReal : public testing::Test {
             << "@echo [%1]>arg.txt\r\n";
     }
     void TearDown() override {
+        platform::SetElevationForTests(std::move(previousElevation));
         DeleteFileW(platform::W(marker));
         DeleteFileW(platform::W(script));
         RemoveDirectoryW(platform::W(folder));
@@ -126,6 +133,30 @@ TEST_F(ShellOpenReal, MissingTargetIsRefused) {
     EXPECT_FALSE(ShellOpen(folder + u"no such file.txt", u""));
     EXPECT_FALSE(ShellOpen(folder + u"no such folder\\", u""));
     EXPECT_FALSE(ShellOpen(u"qlxq-no-such-program-anywhere.exe", u""));
+}
+
+// The desktop shell's own ShellExecute, asked for real: where a desktop shell answers, the request
+// runs (the batch file writes its marker); where none does, it says so and nothing runs.
+TEST_F(ShellOpenReal, TheDesktopShellRunsTheRequestOrSaysThereIsNone) {
+    const std::optional<std::intptr_t> answer = platform::ShellExecuteInDesktop({script, u"desk", folder});
+    RecordProperty("desktop_shell", answer ? "answers" : "none");
+    if (answer) {
+        ASSERT_GT(*answer, platform::kShellExecuteMaxError);
+        EXPECT_EQ(WaitForMarker(), "[desk]");
+    } else {
+        Sleep(1000);
+        EXPECT_EQ(GetFileAttributesW(platform::W(marker)), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// An elevated program opens through the desktop shell, or by itself only when there is none; the
+// target runs either way.
+TEST_F(ShellOpenReal, AnElevatedProgramStillOpensTheTarget) {
+    platform::SetElevationForTests([] { return true; });
+    const OpenOutcome outcome = ShellOpenRouted(script, u"elevated");
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_NE(outcome.route, OpenRoute::Direct);
+    EXPECT_EQ(WaitForMarker(), "[elevated]");
 }
 
 } // namespace

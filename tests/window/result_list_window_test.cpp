@@ -5,11 +5,13 @@
 #include "mainwindow/index_files.h"
 #include "mainwindow/row_actions.h"
 #include "mainwindow/shared_state.h"
+#include "platform/file_identity.h"
 #include "platform/shell.h"
 #include "platform/shell_calls.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,22 +19,47 @@ namespace windowtest {
 namespace {
 
 // What the window asked the shell to open; answered as the shell would for an opened file, or by
-// the system itself for the requests whose target the test wants really tried.
+// the system itself for the requests whose target the test wants really tried. The program runs
+// unelevated, so every request goes to the shell directly. The disk holds the prepared index of
+// C: under its numbers (`disk`, path to file id), seen under the letter E: as well; paths not in
+// it are missing.
 struct ShellRecorder {
     std::vector<platform::ShellRequest> requests;
     std::vector<std::intptr_t> answers;
     bool passThrough = false;
     platform::ShellExecutor previous;
+    platform::ElevationQuery previousElevation;
+    platform::FileIdReader previousIds;
+    std::map<std::u16string, std::uint64_t> disk;
 
     ShellRecorder() {
+        for (const char16_t* drive : {u"C:\\", u"E:\\"}) {
+            const std::u16string root = drive;
+            disk[root] = 5;
+            disk[root + u"report.txt"] = 100;
+            disk[root + u"reports\\"] = 200;
+            disk[root + u"reports\\2019\\"] = 201;
+            disk[root + u"reports\\2019\\annual report.docx"] = 102;
+        }
         previous = platform::SetShellExecuteForTests([this](const platform::ShellRequest& r) {
             requests.push_back(r);
             const std::intptr_t answer = passThrough ? platform::sys::ShellExecuteDefault(r) : 42;
             answers.push_back(answer);
             return answer;
         });
+        previousElevation = platform::SetElevationForTests([] { return false; });
+        previousIds = platform::SetFileIdForTests([this](const std::u16string& path, std::uint64_t& id) {
+            const auto found = disk.find(path);
+            if (found == disk.end()) return std::uint32_t(2);
+            id = found->second;
+            return std::uint32_t(0);
+        });
     }
-    ~ShellRecorder() { platform::SetShellExecuteForTests(std::move(previous)); }
+    ~ShellRecorder() {
+        platform::SetShellExecuteForTests(std::move(previous));
+        platform::SetElevationForTests(std::move(previousElevation));
+        platform::SetFileIdForTests(std::move(previousIds));
+    }
     std::vector<std::u16string> Targets() const {
         std::vector<std::u16string> targets;
         for (const auto& r : requests) targets.push_back(r.target);
@@ -133,7 +160,9 @@ TEST_F(ResultRows, OpeningAMissingFileChangesNothing) {
     ClickRow(0);
     const std::u16string panel0 = Panel(0), panel1 = Panel(1);
     MessageBoxAnswerer boxes;
-    shell.passThrough = true; // C:\report.txt does not exist in the Wine prefix
+    // C:\report.txt does not exist in the Wine prefix: as if it went right after the check that
+    // it is still the entry's file.
+    shell.passThrough = true;
     DoubleClickRow(0);
     MenuItem(TForm1::N1);
     ASSERT_EQ(shell.answers.size(), 2u);
@@ -308,6 +337,63 @@ TEST_F(ResultRows, ScrollingToTheLastOfManyRowsShowsItWithItsIcon) {
     EXPECT_LE(form().ShellIconRequests(), 3);
     EXPECT_GE(Image(0), 0);
     EXPECT_EQ(form().ShellIconRequests(), 3);
+}
+
+// Names that hide what they are, as a volume can report them: the rows show every hidden
+// character spelled out and carry the icon of the extension they show; opening one opens nothing
+// and says why in panel 1; a click shows the path as the row shows the name.
+TEST_F(ResultRows, HostileNamesShowWhatTheyAreAndAreNotOpened) {
+    using namespace std::string_literals;
+    ShellRecorder shell;
+    auto volume = Volume({{u"invoice\u202Efdp.exe", false},
+                          {u"evil.exe\0.pdf"s, false},
+                          {u"plain.exe", false},
+                          {u"plain.pdf", false},
+                          {u"a.pdf\\..\\..\\x.exe", false},
+                          {u"\u2067x\u2069.txt.", false}});
+    sim::SimVolumeInstall d(u'D', volume);
+    Open(u"CDE");
+    SetText(form().ComboBox1, u"D:\\");
+    SetText(form().Edit1, u".");
+    ClickSearch();
+    ASSERT_EQ(Rows(), (std::vector<std::u16string>{u"invoice<U+202E>fdp.exe", u"evil.exe<U+0000>.pdf",
+                                                   u"plain.exe", u"plain.pdf", u"a.pdf\\..\\..\\x.exe",
+                                                   u"<U+2067>x<U+2069>.txt."}));
+    UpdateWindow(form().ListView1);
+    EXPECT_EQ(Image(0), Image(2)); // the program's icon, not a document's
+    EXPECT_EQ(Image(1), Image(3));
+    EXPECT_NE(Image(0), Image(1));
+
+    const std::vector<std::u16string> why = {
+        RefusedNameText(NameFault::DirectionControl), RefusedNameText(NameFault::ControlCharacter), u"",
+        u"", RefusedNameText(NameFault::PathCharacter), RefusedNameText(NameFault::DirectionControl)};
+    for (int row : {0, 1, 4, 5}) {
+        ClickRow(row);
+        EXPECT_EQ(Panel(1), u"D:\\" + Rows()[row]) << row;
+        DoubleClickRow(row);
+        EXPECT_EQ(Panel(1), why[row]) << row;
+        SendMessageW(form().StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L""));
+        MenuItem(TForm1::N1);
+        EXPECT_EQ(Panel(1), why[row]) << row;
+    }
+    EXPECT_TRUE(shell.requests.empty());
+}
+
+// The disk no longer holds what the index says: the actions open nothing and say so.
+TEST_F(ResultRows, AnEntryRenamedOrReplacedSinceTheIndexIsNotOpened) {
+    ShellRecorder shell;
+    SearchPreparedIndex();
+    shell.disk[u"C:\\reports\\2019\\annual report.docx"] = 999; // another file under that name
+    shell.disk.erase(u"C:\\report.txt");                          // renamed away
+    for (int row : {0, 1}) {
+        ClickRow(row);
+        DoubleClickRow(row);
+        EXPECT_EQ(Panel(1), kIndexOutOfDateText) << row;
+    }
+    EXPECT_TRUE(shell.requests.empty());
+    // The folder of row 1 is still the one indexed.
+    MenuItem(TForm1::N2);
+    EXPECT_EQ(shell.Targets(), (std::vector<std::u16string>{u"C:\\reports\\2019\\"}));
 }
 
 } // namespace

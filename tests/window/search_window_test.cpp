@@ -148,6 +148,35 @@ TEST_F(Search, EnterInTheSearchBoxRunsTheSearch) {
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"alpha.txt"}));
 }
 
+// Alt+Enter reaches the search box as a system key, WM_SYSKEYDOWN with Alt held, through the UI
+// loop's dialog navigation; it runs the search like Enter, and Alt with another key does not.
+TEST_F(Search, AltEnterInTheSearchBoxRunsTheSearch) {
+    auto volume = Volume({{u"alpha.txt", false}, {u"beta.txt", false}});
+    sim::SimVolumeInstall install(u'D', volume);
+    Open(u"CDE");
+    SetFocus(form().Edit1);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    auto altKey = [&](WPARAM key, LPARAM scan) {
+        PostMessageW(form().Edit1, WM_SYSKEYDOWN, key, 0x20000001 | scan);
+        PostMessageW(form().Edit1, WM_SYSKEYUP, key, 0xE0000001 | scan);
+        Pump();
+    };
+    SetText(form().Edit1, u"beta");
+    altKey(VK_F2, 0x003C0000);
+    const std::vector<std::u16string> before = Rows();
+    altKey(VK_RETURN, 0x001C0000);
+    const std::vector<std::u16string> after = Rows();
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    EXPECT_TRUE(before.empty());
+    EXPECT_EQ(after, (std::vector<std::u16string>{u"beta.txt"}));
+    EXPECT_EQ(Panel(0), u"找到1个文件");
+    EXPECT_EQ(Text(form().Edit1), u"beta");
+}
+
 TEST_F(Search, EmptyDriveBoxKeepsThePreviousRowsOnScreen) {
     auto volume = Volume({{u"one.txt", false}, {u"two.txt", false}});
     sim::SimVolumeInstall install(u'D', volume);

@@ -1,0 +1,30 @@
+#include "support/indexed_disk.h"
+
+#include "mainwindow/row_actions.h"
+#include "mainwindow/shared_state.h"
+
+IndexedDisk::IndexedDisk() {
+    previousIds_ = platform::SetFileIdForTests([](const std::u16string& path, std::uint64_t& id) {
+        if (path.empty()) return std::uint32_t(3);
+        const std::u16string letter(1, path[0]);
+        for (std::size_t k = 0; k < ResultList.size(); ++k) {
+            const auto paths = PathsOfRow(long(k), letter, ResultList, DirList);
+            if (!paths) continue;
+            if (paths->full == path) {
+                id = ResultList.fileReferenceNumber(k);
+                return std::uint32_t(0);
+            }
+            if (paths->folder == path) {
+                id = ResultList.parentFileReferenceNumber(k);
+                return std::uint32_t(0);
+            }
+        }
+        return std::uint32_t(2);
+    });
+    previousElevation_ = platform::SetElevationForTests([] { return false; });
+}
+
+IndexedDisk::~IndexedDisk() {
+    platform::SetFileIdForTests(std::move(previousIds_));
+    platform::SetElevationForTests(std::move(previousElevation_));
+}
