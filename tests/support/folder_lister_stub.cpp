@@ -24,6 +24,9 @@ class HookedLister final : public platform::FolderLister {
     }
 
     std::uint32_t FolderId(const std::u16string& path, std::uint64_t& id) override {
+        if (hooks_.failWith) {
+            if (std::uint32_t error = hooks_.failWith(path)) return error;
+        }
         const std::uint32_t error = system_->FolderId(Mapped(path), id);
         if (error == 0 && hooks_.mapId) id = hooks_.mapId(id);
         return error;

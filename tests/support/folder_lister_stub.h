@@ -14,7 +14,8 @@ struct FolderListerHooks {
     std::u16string drive;
     std::u16string driveFolder;
     std::function<std::uint64_t(std::uint64_t id)> mapId;
-    // A nonzero code makes the listing of that path fail with it, reading nothing.
+    // A nonzero code makes the listing of that path (and asking its id) fail with it, reading
+    // nothing.
     std::function<std::uint32_t(const std::u16string& path)> failWith;
     std::function<void(const std::u16string& path)> afterList;
 };
