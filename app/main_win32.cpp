@@ -1,5 +1,5 @@
 // The program's entry: the window and its UI loop.
-#include "mainwindow/form1_win32.h"
+#include "mainwindow/application_win32.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return RunApplication(instance);

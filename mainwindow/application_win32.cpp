@@ -1,9 +1,22 @@
 // The program: from the system's first call to the exit code.
-#include "mainwindow/form1_win32.h"
+#include "mainwindow/application_win32.h"
+
 #include "mainwindow/app_error.h"
+#include "mainwindow/error_display_win32.h"
+#include "mainwindow/search_command.h"
 #include "mainwindow/shared_state.h"
 
 #include <objbase.h>
+
+int RunMessageLoop() {
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) return int(msg.wParam);
+        if (got == -1) return 1;
+        DispatchUiMessage(msg);
+    }
+}
 
 int RunApplication(HINSTANCE instance, const TForm1::Options& options,
                    const std::function<void(TForm1&)>& started) {
@@ -30,7 +43,7 @@ int RunApplication(HINSTANCE instance, const TForm1::Options& options,
         // The window (and with it the icon cache) goes here, after the loop has ended.
     }
 
-    ResultList.clear();
+    ClearResults();
     FileList.clear();
     DirList.clear();
     if (SUCCEEDED(com)) CoUninitialize();

@@ -1,11 +1,10 @@
 // The rows of the result list ListView1, an owner-data list view: the list keeps no text of its
-// own, it asks for row k's caption when it draws it, and the answer is element k of ResultList.
-// A row adds nothing but a count and an image slot, so a million matches cost no per-row message.
+// own, it asks for row k's caption when it draws it, and the answer is element k of the list the
+// rows were last told to show. A row adds nothing but a count and an image slot, so a million
+// matches cost no per-row message.
 //
-// While a run has emptied ResultList but not yet cleared the rows (during a streaming scan, or
-// when a run ends early), the rows of the previous search stay on screen: the list they came from
-// is held here and drawn instead, and is dropped when the rows are cleared. The row actions look
-// at ResultList only, so they find nothing behind such rows. Windows-only header.
+// Which list that is, and when the rows are cleared, is the search command's to say; the rows
+// only draw. Windows-only header.
 #pragma once
 
 #include "scan/tfileinfos1.h"
@@ -26,17 +25,17 @@ class ResultRows {
     // The image of a row whose icon has not been looked up yet.
     static constexpr int kImageNotResolved = -2;
 
-    // A run is starting: ResultList is about to be emptied, keep showing what it holds.
-    void HoldPreviousRows();
-    // Every row goes (and with it any held previous rows).
+    // From now on row k shows element k of `source`, which must outlive the rows' use of it.
+    void Show(const Tfileinfos1& source);
+    // Every row goes.
     void Clear();
-    // One row at the end, for ResultList's newest element; shown at the next Flush().
+    // One row at the end, for the shown list's element at that position; shown at the next Flush().
     std::size_t Add();
     // Tells the list view how many rows there are, once for all rows added since the last time.
     void Flush();
 
     std::size_t Count() const { return images_.size(); }
-    // The caption row k shows: from the held rows while there are any, else from ResultList.
+    // The caption row k shows; empty when the shown list has no element there.
     NameView Caption(std::size_t row) const;
     int Image(std::size_t row) const { return row < images_.size() ? images_[row] : -1; }
     void SetImage(std::size_t row, int image) {
@@ -49,8 +48,7 @@ class ResultRows {
   private:
     HWND list_ = nullptr;
     std::function<void(std::size_t)> resolve_;
+    const Tfileinfos1* source_ = nullptr;
     std::vector<int> images_; // per row, -1 for none, kImageNotResolved until first drawn
     std::size_t shown_ = 0;   // rows the list view has been told about
-    Tfileinfos1 previous_;
-    bool holding_ = false;
 };

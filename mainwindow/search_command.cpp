@@ -15,6 +15,9 @@ namespace {
 // is how it reaches the status bar; it is also what tells a run in progress.
 SearchView* g_form = nullptr;
 
+// The previous search's results while its rows are still on screen; empty otherwise.
+Tfileinfos1 g_previousRows;
+
 constexpr std::uint16_t kEnterKey = 13;
 
 std::u16string Ascii(std::string_view s) {
@@ -31,6 +34,22 @@ void ForgetIndex() {
     FileList.clear();
     DirList.clear();
     IndexedDrive = u'A';
+}
+
+// ResultList starts empty; the rows keep showing what it held (or what they were showing already,
+// when the last run ended before clearing them).
+void EmptyResults(SearchView& view) {
+    if (!ResultList.empty()) {
+        g_previousRows = std::move(ResultList);
+        ResultList.clear();
+    }
+    view.ShowRowsOf(g_previousRows);
+}
+
+void ClearRows(SearchView& view) {
+    view.ClearRows();
+    view.ShowRowsOf(ResultList);
+    g_previousRows.clear();
 }
 
 enum class Built { Kept, Loaded, Scanned, Walked, Failed };
@@ -121,7 +140,7 @@ std::u16string UnreadableText(char16_t driveLetter, std::uint32_t error) {
 
 void Run(SearchView& view) {
     const std::uint32_t start = view.TickCount();
-    ResultList.clear();
+    EmptyResults(view);
     const std::u16string drive = view.DriveText();
     if (drive.empty()) return;
 
@@ -130,7 +149,7 @@ void Run(SearchView& view) {
     const Built built = BuildIndex(view, letter, walkError);
 
     const std::u16string text = view.SearchText();
-    view.ClearRows();
+    ClearRows(view);
     SearchNames(text, FileList, DirList, view.SearchFolders(), ResultList,
                 [&view](const NameView& name) { view.AddRow(name); });
 
@@ -195,4 +214,9 @@ void OnScanEntry(const TFileInfo& entry) {
 
 bool SearchRunning() {
     return g_form != nullptr;
+}
+
+void ClearResults() {
+    ResultList.clear();
+    g_previousRows.clear();
 }

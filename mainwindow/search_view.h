@@ -21,15 +21,20 @@ class SearchView {
 
     // Outputs.
     virtual void SetStatusText(int panel, const std::u16string& text) = 0; // StatusBar1 panel 0/1
-    virtual void ClearRows() = 0;                                          // ListView1: every row goes
-    virtual void AddRow(const NameView& name) = 0;                          // addfl: one row at the end
+    // From now on row k of ListView1 shows element k of `rows`. The list stays the command's and
+    // outlives the view; the view keeps a reference and reads it whenever it draws a row.
+    virtual void ShowRowsOf(const Tfileinfos1& rows) = 0;
+    virtual void ClearRows() = 0; // ListView1: every row goes
+    // addfl: one row at the end; `name` is the newest element of the list the rows show.
+    virtual void AddRow(const NameView& name) = 0;
     virtual void ProcessMessages() = 0; // let the platform process every pending window message
 
     // Platform values.
     virtual std::uint32_t TickCount() = 0;   // GetTickCount
     virtual char16_t DecimalSeparator() = 0; // of the user's regional settings
 
-    // A run is starting or has ended (also on an error): a window that disables its search
-    // controls while a run is in progress does it here.
+    // A run is starting or has ended (also on an error). A window that shows added rows only in
+    // batches shows the last of them when a run ends; one that marks its search button busy while
+    // a run is in progress does it here.
     virtual void RunStateChanged(bool running) { (void)running; }
 };

@@ -1,19 +1,22 @@
-// TForm1: the window, its controls, its start and its close.
-#include "mainwindow/form1_win32.h"
+// TForm1: the window, its controls, its start and its close, its rows and their actions.
+#include "mainwindow/unit1_win32.h"
 
+#include "mainwindow/app_error.h"
 #include "mainwindow/banner_win32.h"
-#include "mainwindow/error_display.h"
+#include "mainwindow/error_display_win32.h"
 #include "mainwindow/index_files.h"
 #include "mainwindow/resource_ids.h"
+#include "mainwindow/row_actions.h"
 #include "mainwindow/search_command.h"
 #include "mainwindow/settings.h"
 #include "mainwindow/shared_state.h"
 #include "platform/module_path.h"
 #include "syshelpers/drive_letters.h"
 
+#include <shellapi.h>
 #include <windowsx.h>
 
-#include <new>
+#include <algorithm>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -95,30 +98,6 @@ std::u16string LastErrorText(const char16_t* call) {
            FromUtf8(std::to_string(static_cast<unsigned long>(code)));
 }
 
-// Which exception is in flight, as the text the user sees.
-std::u16string CurrentExceptionMessage() {
-    try {
-        throw;
-    } catch (const AppError& e) {
-        return e.message();
-    } catch (const std::bad_alloc&) {
-        return u"Out of memory";
-    } catch (const std::exception& e) {
-        return FromUtf8(e.what());
-    } catch (...) {
-        return u"Unknown error";
-    }
-}
-
-// The one place where an exception ends: shown, and the window goes on running.
-void ReportCurrentException(HWND owner) noexcept {
-    try {
-        ShowErrorMessage(owner, CurrentExceptionMessage());
-    } catch (...) {
-        // Not even the message could be built (out of memory): nothing more can be shown.
-    }
-}
-
 } // namespace
 
 std::u16string WindowText(HWND hwnd) {
@@ -129,15 +108,9 @@ std::u16string WindowText(HWND hwnd) {
     return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), std::size_t(got > 0 ? got : 0));
 }
 
-void ShowErrorMessage(HWND owner, const std::u16string& message) {
-    const std::u16string text = ErrorDisplayText(message);
-    const std::u16string title = ApplicationTitle(platform::ModuleFileName());
-    MessageBoxW(owner, W(text), W(title), MB_ICONERROR | MB_OK);
-}
+// --- the window as the search command and the row actions see it ---------------------------------
 
-// --- the search command's view of the window -----------------------------------------------------
-
-class TForm1::View : public SearchView {
+class TForm1::View : public SearchView, public RowActionView {
   public:
     explicit View(TForm1& form) : f_(form) {}
 
@@ -147,10 +120,14 @@ class TForm1::View : public SearchView {
     std::u16string SearchText() override { return WindowText(f_.Edit1); }
     bool SearchFolders() override { return Checked(f_.CheckBox3); }
     bool DoNotSaveIndex() override { return Checked(f_.CheckBox1); }
+    long SelectedRow() override {
+        return long(SendMessageW(f_.ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    }
 
     void SetStatusText(int panel, const std::u16string& text) override {
         SendMessageW(f_.StatusBar1, SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(W(text)));
     }
+    void ShowRowsOf(const Tfileinfos1& rows) override { f_.rows_.Show(rows); }
     void ClearRows() override { f_.rows_.Clear(); }
     void AddRow(const NameView& name) override { f_.addfl(name); }
     void ProcessMessages() override {
@@ -165,11 +142,8 @@ class TForm1::View : public SearchView {
         return u'.';
     }
     void RunStateChanged(bool running) override {
-        if (running) {
-            f_.rows_.HoldPreviousRows();
-        } else {
-            f_.rows_.Flush();
-        }
+        // Rows are told to the list view in batches; the last batch of a run is shown here.
+        if (!running) f_.rows_.Flush();
     }
 
   private:
@@ -406,6 +380,77 @@ void TForm1::FinishDeferredClose() {
     }
 }
 
+// --- the rows and their actions ---------------------------------------------------------------
+
+void TForm1::addfl(const NameView& flnm) {
+    // An owner-data row holds no text: the list view asks for its caption, which is flnm, the
+    // shown list's element at the row's position, when it draws it; its icon is looked up then too
+    // (SetItemIcon).
+    (void)flnm;
+    rows_.Add();
+}
+
+namespace {
+bool SameExtensionByLocale(std::u16string_view a, std::u16string_view b) {
+    if (a.empty() || b.empty()) return a.empty() && b.empty();
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, reinterpret_cast<const wchar_t*>(a.data()),
+                          int(a.size()), reinterpret_cast<const wchar_t*>(b.data()), int(b.size())) == CSTR_EQUAL;
+}
+} // namespace
+
+void TForm1::CreateIconCache() {
+    IconCache = std::make_unique<ExtensionIconCache>(
+        SameExtensionByLocale, [this](const std::u16string& extension) -> std::optional<int> {
+            ++shellIconRequests_;
+            SHFILEINFOW info;
+            ZeroMemory(&info, sizeof(info));
+            // Only the icon handle counts: the return value says nothing more about it.
+            SHGetFileInfoW(W(extension), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                           SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+            if (!info.hIcon) return std::nullopt;
+            const int index = ImageList_AddIcon(ImageList1.get(), info.hIcon);
+            DestroyIcon(info.hIcon); // the image list keeps a copy of its own
+            return index;
+        });
+    rows_.ResolveIconsWith([this](std::size_t row) { SetItemIcon(row); });
+}
+
+void TForm1::SetItemIcon(std::size_t row) {
+    if (!ImageList1 || !IconCache) return;
+    const std::optional<int> image = IconCache->Lookup(ExtensionOf(rows_.Caption(row)));
+    rows_.SetImage(row, image.value_or(-1));
+}
+
+void TForm1::OpenPopupMenu(POINT screen) {
+    ++popupOpens_;
+    TrackPopupMenu(PopupMenu1.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x,
+                   screen.y, 0, hwnd_, nullptr);
+}
+
+void TForm1::ListView1Click() {
+    ShowSelectedPath(*view_);
+}
+
+void TForm1::ListView1DblClick() {
+    OpenSelectedEntry(*view_);
+}
+
+void TForm1::N1Click() {
+    ListView1DblClick();
+}
+
+void TForm1::N2Click() {
+    OpenSelectedFolder(*view_);
+}
+
+void TForm1::Image1Click() {
+    OpenMakerHomePage();
+}
+
+void TForm1::StatusBar1Click() {
+    OpenMakerHomePage();
+}
+
 // --- messages ------------------------------------------------------------------------------------
 
 LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -577,16 +622,14 @@ LRESULT CALLBACK TForm1::StatusBar1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-// --- the UI loop ---------------------------------------------------------------------------------
+// --- the UI loop's steps --------------------------------------------------------------------------
 
-namespace {
 void DispatchUiMessage(MSG& msg) {
     HWND main = Form1 ? Form1->Handle() : nullptr;
     if (main && IsDialogMessageW(main, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
-} // namespace
 
 void ProcessPendingMessages() {
     MSG msg;
@@ -595,16 +638,6 @@ void ProcessPendingMessages() {
             PostQuitMessage(int(msg.wParam));
             return;
         }
-        DispatchUiMessage(msg);
-    }
-}
-
-int RunMessageLoop() {
-    MSG msg;
-    for (;;) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) return int(msg.wParam);
-        if (got == -1) return 1;
         DispatchUiMessage(msg);
     }
 }

@@ -3,9 +3,11 @@
 #include "mainwindow/app_error.h"
 #include "mainwindow/in_out_error.h"
 #include "mainwindow/index_files.h"
+#include "mainwindow/row_actions.h"
 #include "mainwindow/shared_state.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
+#include "platform/shell.h"
 #include "platform/sim/sim_volume.h"
 #include "support/folder_lister_stub.h"
 #include "support/temp_folder.h"
@@ -34,8 +36,9 @@ std::string U8(const std::u16string& s) {
     return ToUtf8(s);
 }
 
-// The window as the command sees it: inputs set by the test, everything the command does recorded.
-class FakeView : public SearchView {
+// The window as the command and the row actions see it: inputs set by the test, everything the
+// command does recorded.
+class FakeView : public SearchView, public RowActionView {
   public:
     std::u16string drive = u"C:\\";
     bool newIndex = true;
@@ -55,6 +58,8 @@ class FakeView : public SearchView {
     int clears = 0;
     int messages = 0;
     std::vector<bool> runStates;
+    const Tfileinfos1* shown = nullptr; // the list the rows show, as the command last said
+    long selected = -1;                 // the row a row action finds selected
 
     std::u16string DriveText() override { return Read("drive", drive); }
     bool NewIndexChosen() override { return Read("newIndex", newIndex); }
@@ -68,6 +73,7 @@ class FakeView : public SearchView {
         panel[p & 1].push_back(text);
         events.push_back("panel" + std::to_string(p));
     }
+    void ShowRowsOf(const Tfileinfos1& list) override { shown = &list; }
     void ClearRows() override {
         rows.clear();
         ++clears;
@@ -87,6 +93,15 @@ class FakeView : public SearchView {
     }
     char16_t DecimalSeparator() override { return separator; }
     void RunStateChanged(bool running) override { runStates.push_back(running); }
+    long SelectedRow() override { return selected; }
+
+    // The captions the rows are drawn with: row k shows element k of the shown list.
+    std::vector<std::u16string> Drawn() const {
+        std::vector<std::u16string> out;
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            out.push_back(shown != nullptr && k < shown->size() ? shown->name(k).str() : u"<nothing>");
+        return out;
+    }
 
     std::u16string Last(int p) const { return panel[p].empty() ? u"" : panel[p].back(); }
     int ReadsOf(const std::string& input) const {
@@ -231,7 +246,7 @@ class SearchCommand : public testing::Test {
     void SetUp() override {
         FileList.clear();
         DirList.clear();
-        ResultList.clear();
+        ClearResults();
         IndexedDrive = u'A';
         ScanCount = -7; // a value no scan leaves, to see whether one ran
         UseExeFolder(dir_);
@@ -241,7 +256,7 @@ class SearchCommand : public testing::Test {
         platform::SetModuleFileNameForTests(u"");
         FileList.clear();
         DirList.clear();
-        ResultList.clear();
+        ClearResults();
         IndexedDrive = u'A';
     }
 
@@ -470,6 +485,142 @@ TEST_F(SearchCommand, ScanEntryOutsideARunOnlyAppends) {
     EXPECT_EQ(ScanCount, 10);
     EXPECT_EQ(Items(FileList), (std::vector<TFileInfo1>{{u"a.txt", 11, 5}}));
     EXPECT_EQ(Items(DirList), (std::vector<TFileInfo1>{{u"dir", 12, 5}}));
+}
+
+// --- the rows on screen -------------------------------------------------------------------------
+
+// How a run between the previous search and the streaming one ends before clearing the rows.
+enum class EarlyEnd { None, EmptyDriveBox, LoadError };
+
+struct HeldRowsCase {
+    const char* name;
+    EarlyEnd earlyEnd;
+};
+void PrintTo(const HeldRowsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldRows : public SearchCommand, public testing::WithParamInterface<HeldRowsCase> {
+  protected:
+    void SetUp() override {
+        SearchCommand::SetUp();
+        previousShell_ = platform::SetShellExecuteForTests([this](const platform::ShellRequest& r) {
+            opened.push_back(r.target);
+            return std::intptr_t(42);
+        });
+    }
+    void TearDown() override {
+        platform::SetShellExecuteForTests(std::move(previousShell_));
+        SearchCommand::TearDown();
+    }
+    // Row 0 clicked, double clicked, and both popup items chosen.
+    void ActOnFirstRow(FakeView& view) {
+        view.selected = 0;
+        ShowSelectedPath(view);
+        OpenSelectedEntry(view);
+        OpenSelectedFolder(view);
+    }
+
+    std::vector<std::u16string> opened;
+
+  private:
+    platform::ShellExecutor previousShell_;
+};
+
+TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
+    const HeldRowsCase& c = GetParam();
+    const std::vector<std::u16string> previous = {u"scan1.txt", u"scan2.txt", u"dir.txt"};
+    // One view for every run, as the window is one.
+    FakeView view;
+    view.noSave = true;
+    {
+        SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
+        Button4Click(view);
+    }
+    ASSERT_EQ(view.Drawn(), previous);
+    ActOnFirstRow(view);
+    ASSERT_EQ(view.Last(1), u"C:\\scan1.txt"); // a row with an element behind it acts
+    ASSERT_EQ(opened.size(), 2u);
+    opened.clear();
+
+    if (c.earlyEnd == EarlyEnd::EmptyDriveBox) {
+        view.drive.clear();
+        Button4Click(view);
+    } else if (c.earlyEnd == EarlyEnd::LoadError) {
+        view.drive = u"E:\\";
+        view.newIndex = false;
+        SaveIndexFiles(u'E');
+        platform::FileFault fault;
+        fault.step = platform::FileStep::Open;
+        fault.code = 5;
+        fault.pathPart = u"Ef.db";
+        platform::InjectFileFault(fault);
+        EXPECT_THROW(Button4Click(view), EInOutError);
+        view.newIndex = true;
+    }
+    if (c.earlyEnd != EarlyEnd::None) {
+        EXPECT_TRUE(ResultList.empty());
+        EXPECT_EQ(view.Drawn(), previous);
+        const std::size_t texts = view.panel[1].size();
+        ActOnFirstRow(view);
+        EXPECT_EQ(view.panel[1].size(), texts);
+        EXPECT_TRUE(opened.empty());
+    }
+
+    // A streaming scan of D lets the user click while the index is being built.
+    SimVolumeInstall install(u'D', VolumeOf(TwentyFiveFilesSevenFolders()));
+    view.drive = u"D:\\";
+    view.progress = true;
+    view.search = u"f2";
+    std::vector<std::u16string> drawnDuringScan;
+    std::size_t resultsDuringScan = 99;
+    std::vector<std::u16string> panel1Texts;
+    view.onMessages = [&](int n) {
+        if (n != 3) return;
+        drawnDuringScan = view.Drawn();
+        resultsDuringScan = ResultList.size();
+        panel1Texts = view.panel[1];
+        ActOnFirstRow(view);
+        EXPECT_EQ(view.panel[1], panel1Texts);
+    };
+    Button4Click(view);
+
+    EXPECT_EQ(drawnDuringScan, previous);
+    EXPECT_EQ(resultsDuringScan, 0u);
+    EXPECT_TRUE(opened.empty());
+    // Once the index is ready, the rows show the new results, and they act.
+    const std::vector<std::u16string> found = {u"f20.txt", u"f21.txt", u"f22.txt",
+                                               u"f23.txt", u"f24.txt", u"f25.txt"};
+    EXPECT_EQ(view.rows, found);
+    EXPECT_EQ(view.Drawn(), found);
+    EXPECT_EQ(view.shown, &ResultList);
+    ActOnFirstRow(view);
+    EXPECT_EQ(view.Last(1), u"D:\\f20.txt");
+    EXPECT_EQ(opened, (std::vector<std::u16string>{u"D:\\f20.txt", u"D:\\"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HeldRows,
+    testing::Values(HeldRowsCase{"right_after_a_search", EarlyEnd::None},
+                    HeldRowsCase{"after_an_empty_drive_box", EarlyEnd::EmptyDriveBox},
+                    HeldRowsCase{"after_a_load_error", EarlyEnd::LoadError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchCommand, ARunThatFindsNothingLeavesNoRowsToHold) {
+    SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
+    FakeView view;
+    view.noSave = true;
+    Button4Click(view);
+    ASSERT_EQ(view.rows.size(), 3u);
+    view.search = u"nothing matches this";
+    Button4Click(view);
+    ASSERT_TRUE(view.rows.empty());
+    // The next run holds what the rows show now, which is nothing, not the rows before them.
+    view.drive.clear();
+    Button4Click(view);
+    ASSERT_NE(view.shown, nullptr);
+    EXPECT_TRUE(view.shown->empty());
+    EXPECT_TRUE(view.Drawn().empty());
 }
 
 // --- a run never starts inside a run

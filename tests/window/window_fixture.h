@@ -4,7 +4,7 @@
 #pragma once
 
 #include "mainwindow/app_error.h"
-#include "mainwindow/form1_win32.h"
+#include "mainwindow/application_win32.h"
 
 #include <gtest/gtest.h>
 

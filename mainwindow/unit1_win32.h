@@ -1,5 +1,6 @@
-// TForm1: the program's one window, plain Win32. Its controls are created from a table in tab
-// order, laid out at 96 DPI and scaled to the system's DPI (the program is system-DPI aware).
+// TForm1: the program's one window, plain Win32, every member defined in unit1_win32.cpp. Its
+// controls are created from a table in tab order, laid out at 96 DPI and scaled to the system's
+// DPI (the program is system-DPI aware).
 //
 // Every message reaches the window's code through one event boundary (EventBoundary): an
 // exception that ends a handler is shown there by the default error display and never crosses
@@ -69,7 +70,8 @@ class TForm1 {
     void N2Click();
 
     void savedt();
-    // Adds one row at the end of the result list; its caption is the matching ResultList element.
+    // Adds one row at the end of the result list, for `flnm`, the newest element of the list the
+    // search command has the rows show.
     void addfl(const NameView& flnm);
     // Gives row `row` the small shell icon of its caption's extension, through IconCache.
     void SetItemIcon(std::size_t row);
@@ -122,18 +124,9 @@ class TForm1 {
 // The one main window.
 extern TForm1* Form1;
 
-// Lets Form1 process every pending message, the way the UI loop does (dialog navigation first).
-// A WM_QUIT met on the way is left for the UI loop.
+// One message of the UI: through Form1's dialog navigation first (Tab, arrow keys), else
+// translated and dispatched to its window.
+void DispatchUiMessage(MSG& msg);
+// Lets Form1 process every pending message, the way the UI loop does. A WM_QUIT met on the way is
+// left for the UI loop.
 void ProcessPendingMessages();
-// The UI loop: takes and dispatches messages until WM_QUIT; returns its exit code.
-int RunMessageLoop();
-// The program: common controls and COM set up, Form1 created and shown, the UI loop run until the
-// window has been closed, then ResultList, FileList and DirList cleared. Returns the exit code, 0.
-// `started`, when given, runs once the window is shown and before the loop (tests drive the window
-// from there).
-int RunApplication(HINSTANCE instance, const TForm1::Options& options = {},
-                   const std::function<void(TForm1&)>& started = {});
-
-// The default error display: a message box with ErrorDisplayText(message), the application's
-// title as caption, an error icon and OK.
-void ShowErrorMessage(HWND owner, const std::u16string& message);
