@@ -3,7 +3,7 @@
 #include "scan/assigned_reference.h"
 #include "scan/folder_walk.h"
 #include "support/walk_paths.h"
-#include "win32/wine_detect.h"
+#include "win32/test_drive.h"
 
 #include <gtest/gtest.h>
 
@@ -18,34 +18,10 @@ using walkpaths::PathEntry;
 
 namespace {
 
-constexpr char16_t kDrive = u'T';
-const std::u16string kRoot = u"T:\\";
-
-std::wstring Long(const std::u16string& path) {
-    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
-}
-
-// Removes everything under `folder` (with a final "\"), not following links.
-void EmptyFolder(const std::u16string& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((Long(folder) + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::u16string path = folder + std::u16string(name.begin(), name.end());
-        const bool link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-            EmptyFolder(path + u"\\");
-            RemoveDirectoryW(Long(path).c_str());
-        } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            RemoveDirectoryW(Long(path).c_str());
-        } else {
-            DeleteFileW(Long(path).c_str());
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-}
+using testdrive::EmptyFolder;
+using testdrive::kRoot;
+using testdrive::Long;
+constexpr char16_t kDrive = testdrive::kLetter;
 
 std::uint64_t FileIndex(const std::u16string& path) {
     HANDLE h = CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -62,14 +38,11 @@ std::uint64_t FileIndex(const std::u16string& path) {
 class Tree {
   public:
     void Folder(const std::u16string& rel) {
-        ASSERT_TRUE(CreateDirectoryW(Long(kRoot + rel).c_str(), nullptr)) << GetLastError();
+        ASSERT_TRUE(testdrive::MakeFolder(rel)) << GetLastError();
         made_.push_back({rel, true});
     }
     void File(const std::u16string& rel) {
-        HANDLE h = CreateFileW(Long(kRoot + rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
-        CloseHandle(h);
+        ASSERT_TRUE(testdrive::MakeFile(rel)) << GetLastError();
         made_.push_back({rel, false});
     }
     void HardLink(const std::u16string& rel, const std::u16string& existing) {
@@ -90,7 +63,7 @@ class Tree {
 
 struct FolderWalkWin32 : testing::Test {
     void SetUp() override {
-        if (GetDriveTypeW(L"T:\\") != DRIVE_FIXED)
+        if (!testdrive::Present())
             GTEST_SKIP() << "no test drive T: (scripts/wineprefix.sh makes it)";
         EmptyFolder(kRoot);
         tree.Folder(u"中文文件夹");
@@ -119,7 +92,7 @@ struct FolderWalkWin32 : testing::Test {
         tree.Folder(u"empty");
     }
     void TearDown() override {
-        if (GetDriveTypeW(L"T:\\") == DRIVE_FIXED) EmptyFolder(kRoot);
+        if (testdrive::Present()) EmptyFolder(kRoot);
     }
     Tree tree;
 };
