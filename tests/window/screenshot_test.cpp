@@ -110,8 +110,7 @@ TEST_F(Screenshot, AfterASearchOfTheRealDriveC) {
     SetText(form().Edit1, u"shell32");
     ClickSearch();
     ASSERT_FALSE(Rows().empty());
-    SendMessageW(form().ListView1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 8));
-    SendMessageW(form().ListView1, WM_LBUTTONUP, 0, MAKELPARAM(40, 8));
+    ListView_SetItemState(form().ListView1, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     RedrawWindow(form().Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     for (int i = 0; i < 10; ++i) {
         Pump();

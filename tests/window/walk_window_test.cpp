@@ -8,6 +8,9 @@
 #include "mainwindow/shared_state.h"
 #include "tests/win32/test_drive.h"
 
+#include <algorithm>
+#include <map>
+
 namespace windowtest {
 namespace {
 
@@ -21,10 +24,12 @@ class WalkedDrive : public WindowTest {
         WindowTest::SetUp();
         if (!testdrive::Present()) GTEST_SKIP() << "no test drive T: (scripts/wineprefix.sh)";
         testdrive::EmptyFolder();
-        for (const char16_t* folder : {u"项目", u"项目\\2026", u"archive"})
+        // Names the index files keep under any ANSI code page (they store names in it), so that the
+        // index loaded after the restart reads exactly as the walked one.
+        for (const char16_t* folder : {u"projets", u"projets\\2026", u"archivé"})
             ASSERT_TRUE(testdrive::MakeFolder(folder));
-        for (const char16_t* file : {u"项目\\2026\\年度报告.docx", u"项目\\notes.txt",
-                                     u"archive\\报告草稿.md", u"readme.txt"})
+        for (const char16_t* file : {u"projets\\2026\\annual report.docx", u"projets\\notes.txt",
+                                     u"archivé\\report draft.md", u"readme.txt"})
             ASSERT_TRUE(testdrive::MakeFile(file));
     }
     void TearDown() override {
@@ -42,18 +47,24 @@ class WalkedDrive : public WindowTest {
         Pump();
     }
 
-    // The rows, the counts and a clicked row's path of a search for "报告" (folders included).
+    // The rows, the counts and each clicked row's path of a search for "report" (folders
+    // included). The rows come in the order the drive listed its folders.
     void SearchAndCheck(const std::u16string& panel1Start) {
-        SetText(form().Edit1, u"报告");
+        SetText(form().Edit1, u"report");
         SetCheck(form().CheckBox3, true);
         ClickSearch();
-        EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"年度报告.docx", u"报告草稿.md"}));
+        std::vector<std::u16string> rows = Rows();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (std::vector<std::u16string>{u"annual report.docx", u"report draft.md"}));
         EXPECT_EQ(Panel(0), u"找到2个文件");
         EXPECT_TRUE(StartsWith(Panel(1), panel1Start)) << ToUtf8(Panel(1));
-        ClickRow(0);
-        EXPECT_EQ(Panel(1), u"T:\\项目\\2026\\年度报告.docx");
-        ClickRow(1);
-        EXPECT_EQ(Panel(1), u"T:\\archive\\报告草稿.md");
+        const std::map<std::u16string, std::u16string> paths = {
+            {u"annual report.docx", u"T:\\projets\\2026\\annual report.docx"},
+            {u"report draft.md", u"T:\\archivé\\report draft.md"}};
+        for (int row = 0; row < int(Rows().size()); ++row) {
+            ClickRow(row);
+            EXPECT_EQ(Panel(1), paths.at(Rows()[row])) << row;
+        }
     }
 };
 
