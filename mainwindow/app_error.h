@@ -15,8 +15,3 @@ class AppError : public std::exception {
     std::u16string message_;
     std::string utf8_;
 };
-
-// UTF-16 to UTF-8, for messages and test output; unpaired surrogates become U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-// UTF-8 to UTF-16; invalid sequences become U+FFFD.
-std::u16string FromUtf8(std::string_view text);

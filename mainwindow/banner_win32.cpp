@@ -1,6 +1,7 @@
 #include "mainwindow/banner_win32.h"
 
 #include "mainwindow/resource_ids.h"
+#include "mainwindow/window_class_win32.h"
 #include "mainwindow/win32_handles.h"
 
 #include <wincodec.h>
@@ -125,15 +126,11 @@ LRESULT CALLBACK BannerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 HWND CreateBanner(HWND parent, HINSTANCE instance, int id, int x, int y, int width, int height) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    if (!GetClassInfoExW(instance, kBannerClass, &wc)) {
-        wc = WNDCLASSEXW{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = BannerProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
-        wc.lpszClassName = kBannerClass;
-        if (!RegisterClassExW(&wc)) return nullptr;
-    }
+    wc.lpfnWndProc = BannerProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
+    wc.lpszClassName = kBannerClass;
+    if (!RegisterWindowClassOnce(wc)) return nullptr;
     return CreateWindowExW(0, kBannerClass, L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
                            reinterpret_cast<HMENU>(INT_PTR(id)), instance, nullptr);
 }

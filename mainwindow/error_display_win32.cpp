@@ -2,8 +2,9 @@
 
 #include "mainwindow/app_error.h"
 #include "mainwindow/error_display.h"
-#include "mainwindow/win32_handles.h"
 #include "platform/module_path.h"
+#include "platform/text.h"
+#include "platform/win32/wide_text_win32.h"
 
 #include <new>
 
@@ -18,7 +19,7 @@ std::u16string CurrentExceptionMessage() {
     } catch (const std::bad_alloc&) {
         return u"Out of memory";
     } catch (const std::exception& e) {
-        return FromUtf8(e.what());
+        return platform::FromUtf8(e.what());
     } catch (...) {
         return u"Unknown error";
     }
@@ -29,7 +30,7 @@ std::u16string CurrentExceptionMessage() {
 void ShowErrorMessage(HWND owner, const std::u16string& message) {
     const std::u16string text = ErrorDisplayText(message);
     const std::u16string title = ApplicationTitle(platform::ModuleFileName());
-    MessageBoxW(owner, W(text), W(title), MB_ICONERROR | MB_OK);
+    MessageBoxW(owner, platform::W(text), platform::W(title), MB_ICONERROR | MB_OK);
 }
 
 void ReportCurrentException(HWND owner) noexcept {

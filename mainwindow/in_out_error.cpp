@@ -1,5 +1,7 @@
 #include "mainwindow/in_out_error.h"
 
+#include "platform/text.h"
+
 std::u16string InOutErrorMessage(std::uint32_t code, std::u16string_view path) {
     switch (code) {
     case 2:
@@ -14,12 +16,8 @@ std::u16string InOutErrorMessage(std::uint32_t code, std::u16string_view path) {
         return u"Read beyond end of file";
     case kErrorWriteShort:
         return u"Disk full";
-    default: {
-        std::u16string text = u"I/O error ";
-        for (char c : std::to_string(code))
-            text += char16_t(c);
-        return text;
-    }
+    default:
+        return u"I/O error " + platform::DecimalText(code);
     }
 }
 

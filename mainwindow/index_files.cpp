@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,22 +25,15 @@ void check(std::uint32_t error, const std::u16string& path) {
     if (error != 0) throw EInOutError(error, path);
 }
 
-std::u16string decimal(std::uint64_t value) {
-    std::u16string text;
-    for (char c : std::to_string(value))
-        text += char16_t(c);
-    return text;
-}
-
 // Creates a temporary file beside `path` whose name no other save uses: the process id and a
 // count within the process make it unique, and creating it new settles a clash with a file left
 // by an earlier process of the same id.
 std::u16string createTemporary(const std::u16string& path, platform::File& file) {
     static std::atomic<std::uint32_t> saves{0};
-    const std::u16string stem = path + u"." + decimal(platform::CurrentProcessId()) + u"-";
+    const std::u16string stem = path + u"." + platform::DecimalText(platform::CurrentProcessId()) + u"-";
     std::uint32_t error = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::u16string temporary = stem + decimal(++saves) + u".tmp";
+        std::u16string temporary = stem + platform::DecimalText(++saves) + u".tmp";
         error = file.open(temporary, platform::OpenMode::CreateNew, platform::Sharing::Read);
         if (error == 0) return temporary;
         if (error != platform::kErrorFileExists && error != platform::kErrorAlreadyExists) break;

@@ -2,6 +2,7 @@
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/shared_state.h"
+#include "platform/text.h"
 #include "scan/folder_walk.h"
 #include "scan/uMFTSearchFile.h"
 #include "search/search_names.h"
@@ -19,14 +20,6 @@ SearchView* g_form = nullptr;
 Tfileinfos1 g_previousRows;
 
 constexpr std::uint16_t kEnterKey = 13;
-
-std::u16string Ascii(std::string_view s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-std::u16string Decimal(long long n) {
-    return Ascii(std::to_string(n));
-}
 
 // An index that could not be built is no index at all: keeping the half-built lists under the new
 // letter would make every later run search them as if they were the whole drive.
@@ -107,7 +100,7 @@ std::u16string Seconds(std::uint32_t start, std::uint32_t end, char16_t decimalS
     auto [last, ec] = std::to_chars(digits, digits + sizeof digits, elapsed / 1000.0,
                                     std::chars_format::fixed, 2);
     (void)ec; // 2^32 ms fits in well under 32 characters
-    std::u16string seconds = Ascii(std::string_view(digits, std::size_t(last - digits)));
+    std::u16string seconds = platform::AsciiText(std::string_view(digits, std::size_t(last - digits)));
     for (char16_t& c : seconds)
         if (c == u'.') c = decimalSeparator;
     return seconds;
@@ -129,7 +122,7 @@ std::u16string Reason(std::uint32_t error) {
     case 1005: // ERROR_UNRECOGNIZED_VOLUME
         return u"不是 NTFS 卷，也无法识别其文件系统";
     default:
-        return u"错误 " + Decimal(error);
+        return u"错误 " + platform::DecimalText(error);
     }
 }
 
@@ -153,7 +146,7 @@ void Run(SearchView& view) {
     SearchNames(text, FileList, DirList, view.SearchFolders(), ResultList,
                 [&view](const NameView& name) { view.AddRow(name); });
 
-    view.SetStatusText(0, u"找到" + Decimal(static_cast<long long>(ResultList.size())) + u"个文件");
+    view.SetStatusText(0, u"找到" + platform::DecimalText(static_cast<std::int64_t>(ResultList.size())) + u"个文件");
     if (built == Built::Failed) {
         view.SetStatusText(1, UnreadableText(letter, walkError));
         return;
@@ -204,7 +197,7 @@ void OnScanEntry(const TFileInfo& entry) {
     SearchView* form = g_form;
     if (form != nullptr) {
         if (ScanCount % 10 == 0) {
-            form->SetStatusText(0, u"搜索" + Decimal(ScanCount) + u"个文件");
+            form->SetStatusText(0, u"搜索" + platform::DecimalText(ScanCount) + u"个文件");
             form->SetStatusText(1, e.strFileName);
         }
         form->ProcessMessages();

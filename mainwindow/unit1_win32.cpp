@@ -10,7 +10,11 @@
 #include "mainwindow/search_command.h"
 #include "mainwindow/settings.h"
 #include "mainwindow/shared_state.h"
+#include "mainwindow/window_class_win32.h"
+#include "mainwindow/window_text_win32.h"
 #include "platform/module_path.h"
+#include "platform/text.h"
+#include "platform/win32/wide_text_win32.h"
 #include "syshelpers/drive_letters.h"
 
 #include <shellapi.h>
@@ -95,18 +99,10 @@ void SetChecked(HWND button, bool checked) {
 std::u16string LastErrorText(const char16_t* call) {
     const DWORD code = GetLastError();
     return std::u16string(call) + u" failed with error " +
-           FromUtf8(std::to_string(static_cast<unsigned long>(code)));
+           platform::DecimalText(code);
 }
 
 } // namespace
-
-std::u16string WindowText(HWND hwnd) {
-    const int length = GetWindowTextLengthW(hwnd);
-    if (length <= 0) return {};
-    std::vector<wchar_t> buffer(std::size_t(length) + 1);
-    const int got = GetWindowTextW(hwnd, buffer.data(), length + 1);
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), std::size_t(got > 0 ? got : 0));
-}
 
 // --- the window as the search command and the row actions see it ---------------------------------
 
@@ -125,7 +121,7 @@ class TForm1::View : public SearchView, public RowActionView {
     }
 
     void SetStatusText(int panel, const std::u16string& text) override {
-        SendMessageW(f_.StatusBar1, SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(W(text)));
+        SendMessageW(f_.StatusBar1, SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(platform::W(text)));
     }
     void ShowRowsOf(const Tfileinfos1& rows) override { f_.rows_.Show(rows); }
     void ClearRows() override { f_.rows_.Clear(); }
@@ -172,22 +168,19 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& option
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    if (!GetClassInfoExW(instance, kFormClass, &wc)) {
-        wc = WNDCLASSEXW{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = WindowProc;
-        wc.hInstance = instance;
-        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QLXQ_MAIN), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXICON),
-                                                 GetSystemMetrics(SM_CYICON), LR_SHARED));
-        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QLXQ_MAIN),
-                                                   IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kFormClass;
-        if (!RegisterClassExW(&wc)) throw AppError(LastErrorText(u"RegisterClassExW"));
-    }
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    // Shared icons: loading them again for a second window costs nothing and frees nothing.
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QLXQ_MAIN), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                             LR_SHARED));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QLXQ_MAIN), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    if (!RegisterWindowClassOnce(wc)) throw AppError(LastErrorText(u"RegisterClassExW"));
 
     form->dpi_ = SystemDpi();
     RECT frame{0, 0, form->Scale(kDesignWidth), form->Scale(kDesignHeight)};
@@ -316,7 +309,7 @@ void TForm1::FormCreate() {
     DirList.clear();
 
     const Settings settings = LoadSettings(SettingsFile());
-    SetWindowTextW(ComboBox1, W(settings.drive));
+    SetWindowTextW(ComboBox1, platform::W(settings.drive));
     SetChecked(RadioButton1, settings.newIndex);
     SetChecked(RadioButton2, !settings.newIndex);
     SetChecked(CheckBox1, settings.doNotSave);
@@ -331,7 +324,7 @@ void TForm1::FormCreate() {
     const DriveBox box = FillDriveBox(letters, WindowText(ComboBox1));
     SendMessageW(ComboBox1, CB_RESETCONTENT, 0, 0);
     for (const std::u16string& entry : box.entries)
-        SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(entry)));
+        SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::W(entry)));
     if (box.selected != DriveBox::kNone) {
         SendMessageW(ComboBox1, CB_SETCURSEL, WPARAM(box.selected), 0);
     } else {
@@ -393,8 +386,8 @@ void TForm1::addfl(const NameView& flnm) {
 namespace {
 bool SameExtensionByLocale(std::u16string_view a, std::u16string_view b) {
     if (a.empty() || b.empty()) return a.empty() && b.empty();
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, reinterpret_cast<const wchar_t*>(a.data()),
-                          int(a.size()), reinterpret_cast<const wchar_t*>(b.data()), int(b.size())) == CSTR_EQUAL;
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, platform::W(a), int(a.size()),
+                          platform::W(b), int(b.size())) == CSTR_EQUAL;
 }
 } // namespace
 
@@ -405,7 +398,7 @@ void TForm1::CreateIconCache() {
             SHFILEINFOW info;
             ZeroMemory(&info, sizeof(info));
             // Only the icon handle counts: the return value says nothing more about it.
-            SHGetFileInfoW(W(extension), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+            SHGetFileInfoW(platform::W(extension), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
                            SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
             if (!info.hIcon) return std::nullopt;
             const int index = ImageList_AddIcon(ImageList1.get(), info.hIcon);

@@ -6,7 +6,6 @@
 #include <commctrl.h>
 #include <unknwn.h>
 
-#include <string>
 #include <utility>
 
 template <class H, void (*Release)(H)>
@@ -76,8 +75,3 @@ class ComPtr {
   private:
     T* p_ = nullptr;
 };
-
-// The text of a window as UTF-16, as the search command and the settings want it.
-std::u16string WindowText(HWND hwnd);
-inline const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-inline std::u16string U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }

@@ -1,6 +1,6 @@
 #include "search/build_folder_path.h"
 
-#include "mainwindow/app_error.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ class BuildFolderPathTest : public testing::TestWithParam<Case> {};
 TEST_P(BuildFolderPathTest, PathPassesAndLoop) {
     const Case& c = GetParam();
     const Tfileinfos1 dirs = DirsOf(c.dirs);
-    EXPECT_EQ(ToUtf8(BuildFolderPath(c.drive, dirs, c.start)), ToUtf8(c.expected));
+    EXPECT_EQ(platform::ToUtf8(BuildFolderPath(c.drive, dirs, c.start)), platform::ToUtf8(c.expected));
     const FolderChain chain = WalkFolderChain(dirs, c.start);
     EXPECT_EQ(chain.passes, c.passes);
     EXPECT_EQ(chain.looped, c.looped);

@@ -1,6 +1,6 @@
 #include "mainwindow/error_display.h"
 
-#include "mainwindow/app_error.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct TextCase {
 class ErrorTexts : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ErrorTexts, AddsAFullStopAfterCharactersAboveIt) {
-    EXPECT_EQ(ErrorDisplayText(GetParam().message), GetParam().shown) << ToUtf8(GetParam().message);
+    EXPECT_EQ(ErrorDisplayText(GetParam().message), GetParam().shown) << platform::ToUtf8(GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,7 +32,7 @@ struct TitleCase {
 class Titles : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(Titles, IsTheFileNameUpToItsFirstDotWithTheRestLowerCased) {
-    EXPECT_EQ(ApplicationTitle(GetParam().path), GetParam().title) << ToUtf8(GetParam().path);
+    EXPECT_EQ(ApplicationTitle(GetParam().path), GetParam().title) << platform::ToUtf8(GetParam().path);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
+#include "platform/text.h"
 #include "support/corpus.h"
 #include "support/temp_folder.h"
 
@@ -182,7 +183,7 @@ TEST_P(NameFormatTest, SavedBytesAndLoadedName) {
     Tfileinfos1 back;
     LoadIndexFile(path(u"Xf.db"), back, c.codePage);
     ASSERT_EQ(back.size(), 2u);
-    EXPECT_EQ(ToUtf8(back.name(0).str()), ToUtf8(c.loaded));
+    EXPECT_EQ(platform::ToUtf8(back.name(0).str()), platform::ToUtf8(c.loaded));
     EXPECT_EQ(back.fileReferenceNumber(0), 0x8000000000000005ull);
     EXPECT_EQ(back.parentFileReferenceNumber(0), 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(back[1], (TFileInfo1{u"next", 7, 0x8000000000000005ull}));
@@ -400,7 +401,7 @@ TEST_P(SaveFaultTest, EarlierIndexStaysAndNoTemporaryFileRemains) {
         std::u16string message = c.message;
         const auto at = message.find(u"<path>");
         if (at != std::u16string::npos) message.replace(at, 6, path(u"Cf.db"));
-        EXPECT_EQ(ToUtf8(e.message()), ToUtf8(message));
+        EXPECT_EQ(platform::ToUtf8(e.message()), platform::ToUtf8(message));
     }
     EXPECT_EQ(ReadBytes(host("Cf.db")), oldFiles);
     EXPECT_EQ(ReadBytes(host("Cp.db")), oldFolders) << "the folder file was touched";
@@ -529,7 +530,7 @@ TEST_P(LoadFaultTest, ListsHoldWhatWasReadThenWhatTheyHeld) {
         std::u16string message = c.message;
         const auto at = message.find(u"<path>");
         if (at != std::u16string::npos) message.replace(at, 6, path(u"Cf.db"));
-        EXPECT_EQ(ToUtf8(e.message()), ToUtf8(message));
+        EXPECT_EQ(platform::ToUtf8(e.message()), platform::ToUtf8(message));
     }
     if (c.filesLoaded) {
         ExpectMixed(FileList, files, oldFiles, *c.filesLoaded);

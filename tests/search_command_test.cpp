@@ -9,6 +9,7 @@
 #include "platform/module_path.h"
 #include "platform/shell.h"
 #include "platform/sim/sim_volume.h"
+#include "platform/text.h"
 #include "support/folder_lister_stub.h"
 #include "support/temp_folder.h"
 
@@ -33,7 +34,7 @@ using sim::SimVolumeState;
 using Stage = SimVolumeState::Stage;
 
 std::string U8(const std::u16string& s) {
-    return ToUtf8(s);
+    return platform::ToUtf8(s);
 }
 
 // The window as the command and the row actions see it: inputs set by the test, everything the

@@ -2,6 +2,7 @@
 // real private-profile functions. The same expectations hold for both.
 #include "mainwindow/settings.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST(SaveSettingsOrder, StopsAtTheFailingKey) {
         if (!failAt.empty()) {
             expected.resize(std::find(expected.begin(), expected.end(), failAt) - expected.begin() + 1);
         }
-        EXPECT_EQ(log.keys, expected) << ToUtf8(failAt);
+        EXPECT_EQ(log.keys, expected) << platform::ToUtf8(failAt);
         EXPECT_EQ(threw, !failAt.empty());
     }
 }

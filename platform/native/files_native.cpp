@@ -1,6 +1,8 @@
 // The file calls on POSIX, reporting the error codes the Windows calls would give.
 #include "platform/file_calls.h"
 
+#include "platform/native/host_path_native.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,39 +14,6 @@
 namespace platform::sys {
 
 namespace {
-
-// A Windows path as a POSIX one: "\" separates folders, the text is UTF-8.
-std::string posixPath(const std::u16string& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        char32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-            path[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c == u'\\') c = u'/';
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 bool isFolder(const std::string& path) {
     struct stat st;
@@ -95,7 +64,7 @@ std::uint32_t windowsError(int error, const std::string& path = {}) {
 
 std::uint32_t OpenFile(const std::u16string& path, OpenMode mode, Sharing, std::intptr_t& handle) {
     if (path.find(u'\0') != std::u16string::npos) return kErrorInvalidName;
-    const std::string p = posixPath(path);
+    const std::string p = HostPath(path);
     int flags = O_RDWR | O_CLOEXEC;
     switch (mode) {
     case OpenMode::CreateAlways:
@@ -166,13 +135,13 @@ std::uint32_t CloseFile(std::intptr_t handle) {
 PathKind GetPathKind(const std::u16string& path) {
     struct stat st;
     if (path.find(u'\0') != std::u16string::npos) return PathKind::Missing;
-    if (::stat(posixPath(path).c_str(), &st) != 0) return PathKind::Missing;
+    if (::stat(HostPath(path).c_str(), &st) != 0) return PathKind::Missing;
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) {
-    const std::string source = posixPath(from);
-    const std::string target = posixPath(to);
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
     // MoveFileEx does not replace a folder.
     if (isFolder(target)) return kErrorAccessDenied;
     if (::rename(source.c_str(), target.c_str()) != 0) return windowsError(errno, source);
@@ -182,7 +151,7 @@ std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) 
 }
 
 std::uint32_t RemoveFile(const std::u16string& path) {
-    const std::string p = posixPath(path);
+    const std::string p = HostPath(path);
     if (isFolder(p)) return kErrorAccessDenied;
     if (::unlink(p.c_str()) != 0) return windowsError(errno, p);
     return 0;

@@ -2,7 +2,8 @@
 // as reparse points, the error codes the Windows calls would give.
 #include "platform/folder_listing.h"
 
-#include "platform/codepage.h"
+#include "platform/native/host_path_native.h"
+#include "platform/text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,17 +15,6 @@
 namespace platform {
 
 namespace {
-
-constexpr std::uint32_t kUtf8 = 65001;
-
-// A Windows-form path as a POSIX one: UTF-8, "/" between folders.
-std::string PosixPath(const std::u16string& path) {
-    std::string out(path.size() * 4, '\0');
-    out.resize(WideToMultiByte(kUtf8, path.data(), path.size(), out.data(), out.size()));
-    for (char& c : out)
-        if (c == '\\') c = '/';
-    return out;
-}
 
 std::uint32_t WindowsError(int error) {
     switch (error) {
@@ -69,7 +59,7 @@ class NativeFolderLister final : public FolderLister {
   public:
     std::uint32_t List(const std::u16string& path, FolderContents& out) override {
         out.clear();
-        const std::string p = PosixPath(path);
+        const std::string p = HostPath(path);
         const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return WindowsError(errno);
         Dir dir(::fdopendir(fd));
@@ -90,7 +80,7 @@ class NativeFolderLister final : public FolderLister {
     std::uint32_t FolderId(const std::u16string& path, std::uint64_t& id) override {
         id = 0;
         struct stat st;
-        if (::stat(PosixPath(path).c_str(), &st) != 0) return WindowsError(errno);
+        if (::stat(HostPath(path).c_str(), &st) != 0) return WindowsError(errno);
         if (!S_ISDIR(st.st_mode)) return kErrorDirectory;
         id = std::uint64_t(st.st_ino);
         return 0;
@@ -124,8 +114,7 @@ class NativeFolderLister final : public FolderLister {
             name_[i] = char16_t(c);
         }
         if (ascii) return name_;
-        // Never more units than bytes.
-        name_.resize(MultiByteToWide(kUtf8, name, bytes, name_.data(), name_.size()));
+        name_ = FromUtf8(std::string_view(name, bytes));
         return name_;
     }
 

@@ -2,6 +2,9 @@
 // that the settings logic runs and is tested without Windows.
 #include "platform/ini.h"
 
+#include "platform/native/host_path_native.h"
+#include "platform/text.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,65 +13,6 @@
 
 namespace platform {
 namespace {
-
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string Widen(std::string_view s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char b = s[i];
-        char32_t c = 0xFFFD;
-        std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) {
-            ++i;
-        } else {
-            c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-            for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (s[i + k] & 0x3F);
-            i += n;
-        }
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return out;
-}
-
-// Paths come in Windows form, as the executable's folder gives them; the host takes "/".
-std::string HostPath(const std::u16string& path) {
-    std::string host = Narrow(path);
-    for (char& c : host)
-        if (c == '\\') c = '/';
-    return host;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -135,7 +79,7 @@ std::u16string ReadIniString(const std::u16string& path, const std::u16string& s
                              const std::u16string& key, const std::u16string& fallback) {
     bool exists = false;
     const std::vector<std::string> lines = ReadLines(HostPath(path), exists);
-    const std::string wantSection = Narrow(section), wantKey = Narrow(key);
+    const std::string wantSection = ToUtf8(section), wantKey = ToUtf8(key);
     bool inSection = false;
     for (const std::string& line : lines) {
         std::string_view name, k, v;
@@ -144,7 +88,7 @@ std::u16string ReadIniString(const std::u16string& path, const std::u16string& s
         } else if (inSection && KeyValue(line, k, v) && SameName(k, wantKey)) {
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
-            return Widen(v);
+            return FromUtf8(v);
         }
     }
     return fallback;
@@ -155,8 +99,8 @@ bool TryWriteIniString(const std::u16string& path, const std::u16string& section
     const std::string file = HostPath(path);
     bool exists = false;
     std::vector<std::string> lines = ReadLines(file, exists);
-    const std::string wantSection = Narrow(section), wantKey = Narrow(key);
-    const std::string newLine = wantKey + "=" + Narrow(value) + "\r\n";
+    const std::string wantSection = ToUtf8(section), wantKey = ToUtf8(key);
+    const std::string newLine = wantKey + "=" + ToUtf8(value) + "\r\n";
 
     bool inSection = false, sectionSeen = false, done = false;
     std::size_t insertAt = 0; // after the last key line of the section (or its header)

@@ -1,6 +1,8 @@
 // The logical drives on Windows.
 #include "platform/drives_calls.h"
 
+#include "platform/win32/wide_text_win32.h"
+
 #include <windows.h>
 
 namespace platform::sys {
@@ -8,7 +10,7 @@ namespace platform::sys {
 std::uint32_t LogicalDriveMask() { return GetLogicalDrives(); }
 
 std::uint32_t DriveType(const std::u16string& root) {
-    return GetDriveTypeW(reinterpret_cast<const wchar_t*>(root.c_str()));
+    return GetDriveTypeW(W(root));
 }
 
 } // namespace platform::sys

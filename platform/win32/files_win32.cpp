@@ -1,7 +1,8 @@
 // The file calls on Windows.
 #include "platform/file_calls.h"
 
-#include "platform/win32/long_path_win32.h"
+#include "platform/long_path.h"
+#include "platform/win32/wide_text_win32.h"
 
 #include <windows.h>
 // <windows.h> makes ReplaceFile a macro for ReplaceFileW, which would rename the definition below
@@ -26,8 +27,8 @@ std::uint32_t OpenFile(const std::u16string& path, OpenMode mode, Sharing sharin
     DWORD share = FILE_SHARE_READ;
     if (sharing == Sharing::ReadWriteDelete)
         share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const std::wstring p = SystemPath(path);
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, disposition,
+    const std::u16string p = LongPathForm(path);
+    HANDLE h = CreateFileW(W(p), GENERIC_READ | GENERIC_WRITE, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError();
     handle = reinterpret_cast<std::intptr_t>(h);
@@ -80,24 +81,24 @@ std::uint32_t CloseFile(std::intptr_t handle) {
 }
 
 PathKind GetPathKind(const std::u16string& path) {
-    const std::wstring p = SystemPath(path);
-    DWORD attributes = GetFileAttributesW(p.c_str());
+    const std::u16string p = LongPathForm(path);
+    DWORD attributes = GetFileAttributesW(W(p));
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) {
-    const std::wstring source = SystemPath(from);
-    const std::wstring target = SystemPath(to);
-    if (!MoveFileExW(source.c_str(), target.c_str(),
+    const std::u16string source = LongPathForm(from);
+    const std::u16string target = LongPathForm(to);
+    if (!MoveFileExW(W(source), W(target),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return GetLastError();
     return 0;
 }
 
 std::uint32_t RemoveFile(const std::u16string& path) {
-    const std::wstring p = SystemPath(path);
-    if (!DeleteFileW(p.c_str())) return GetLastError();
+    const std::u16string p = LongPathForm(path);
+    if (!DeleteFileW(W(p))) return GetLastError();
     return 0;
 }
 

@@ -1,15 +1,13 @@
 // The private-profile functions. Windows keeps every other line of the file as it is.
 #include "platform/ini.h"
 
+#include "platform/win32/wide_text_win32.h"
+
 #include <windows.h>
 
 #include <vector>
 
 namespace platform {
-namespace {
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-} // namespace
-
 std::u16string ReadIniString(const std::u16string& path, const std::u16string& section,
                              const std::u16string& key, const std::u16string& fallback) {
     // The function cuts a value that does not fit and returns size - 1: grow until it fits.
@@ -18,7 +16,7 @@ std::u16string ReadIniString(const std::u16string& path, const std::u16string& s
         DWORD n = GetPrivateProfileStringW(W(section), W(key), W(fallback), buffer.data(),
                                            DWORD(buffer.size()), W(path));
         if (n + 1 < buffer.size() || buffer.size() >= (1u << 20))
-            return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n);
+            return U(buffer.data(), n);
         buffer.resize(buffer.size() * 4);
     }
 }

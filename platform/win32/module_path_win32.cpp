@@ -1,6 +1,8 @@
 // The executable's path on Windows.
 #include "platform/module_path_calls.h"
 
+#include "platform/win32/wide_text_win32.h"
+
 #include <windows.h>
 
 namespace platform::sys {
@@ -10,7 +12,7 @@ std::u16string ModuleFileName() {
     // the buffer completely.
     std::u16string buffer(MAX_PATH, u'\0');
     for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(buffer.data()),
+        DWORD n = GetModuleFileNameW(nullptr, W(buffer.data()),
                                      DWORD(buffer.size()));
         if (n == 0) return {};
         if (n < buffer.size()) {

@@ -2,6 +2,8 @@
 // synchronous DeviceIoControl, the handle closed when the device is destroyed.
 #include "platform/volume_device.h"
 
+#include "platform/win32/wide_text_win32.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -32,8 +34,7 @@ class Win32Volume final : public VolumeDevice {
 } // namespace
 
 std::unique_ptr<VolumeDevice> OpenSystemVolume(const std::u16string& path) {
-    static_assert(sizeof(wchar_t) == sizeof(char16_t));
-    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
+    HANDLE handle = CreateFileW(W(path),
                                 GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;

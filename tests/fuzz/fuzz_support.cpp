@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "platform/native/host_path_native.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,23 +39,6 @@ void Check(bool ok, const char* what) {
     std::abort();
 }
 
-std::string Utf8(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 const std::string& ScratchFolder() {
     // Never destroyed, so the clean-up at exit can still read it.
     static const std::string* folder = [] {
@@ -70,9 +55,7 @@ const std::string& ScratchFolder() {
 }
 
 std::u16string ScratchFolderWindows() {
-    std::u16string out;
-    for (char c : ScratchFolder()) out += c == '/' ? u'\\' : char16_t(static_cast<unsigned char>(c));
-    return out + u'\\';
+    return platform::WindowsPathOfHost(ScratchFolder()) + u'\\';
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -34,7 +34,6 @@ class Input {
 
 // Stops the run (abort) with `what` when `ok` is false.
 void Check(bool ok, const char* what);
-std::string Utf8(const std::u16string& s);
 
 // A folder of our own under the system's temp folder, made once per process; its path in POSIX
 // form and in the Windows form the program's file layer takes (with a final "\").

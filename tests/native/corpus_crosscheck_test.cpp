@@ -1,8 +1,8 @@
 // The scan and the search against volumes written by an independent generator: its enumeration
 // buffers are replayed through the simulated volume, and what comes out is checked against the
 // generator's own counts and name list.
-#include "mainwindow/app_error.h"
 #include "platform/sim/sim_volume.h"
+#include "platform/text.h"
 #include "scan/uMFTSearchFile.h"
 #include "search/search_names.h"
 #include "support/corpus.h"
@@ -51,8 +51,8 @@ TEST_F(CorpusCrossCheck, BulkScanCountsAndFixedQueriesMatchTheManifest) {
         Tfileinfos1 onlyFiles, withFolders;
         SearchNames(q.text, files, dirs, false, onlyFiles, nullptr);
         SearchNames(q.text, files, dirs, true, withFolders, nullptr);
-        EXPECT_EQ(onlyFiles.size(), q.files) << ToUtf8(q.text);
-        EXPECT_EQ(withFolders.size(), q.files + q.folders) << ToUtf8(q.text);
+        EXPECT_EQ(onlyFiles.size(), q.files) << platform::ToUtf8(q.text);
+        EXPECT_EQ(withFolders.size(), q.files + q.folders) << platform::ToUtf8(q.text);
     }
     // One enumeration call per buffer, and the call that ends the table.
     EXPECT_EQ(state_->enumInputs.size(), state_->buffers.size() + 1);
@@ -66,7 +66,7 @@ TEST_F(CorpusCrossCheck, StreamingScanDeliversEveryNameInEnumerationOrder) {
     std::vector<std::string> expected = corpus::ReadLines(dir_ + "/names-only.txt");
     ASSERT_EQ(g_streamed.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(ToUtf8(g_streamed[i]), expected[i]) << "entry " << i;
+        ASSERT_EQ(platform::ToUtf8(g_streamed[i]), expected[i]) << "entry " << i;
     EXPECT_EQ(g_streamedDirs, corpus::ReadManifest(dir_).folders);
 }
 

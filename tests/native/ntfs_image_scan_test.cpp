@@ -2,7 +2,7 @@
 // each stored image is scanned through the real scan code, every entry's path is rebuilt with
 // BuildFolderPath, and the paths, kinds and reference numbers must be exactly what the mounted
 // image listed when the fixture was made.
-#include "mainwindow/app_error.h"
+#include "platform/text.h"
 #include "support/ntfs_fixture.h"
 #include "support/ntfs_image_volume.h"
 #include "support/scan_paths.h"
@@ -34,7 +34,7 @@ ExpectedRecords(const std::map<std::uint64_t, ntfsfixture::ListedRecord>& listin
         e.directory = listed.directory;
         e.sequence = listed.sequence;
         for (const std::string& p : listed.paths) {
-            std::u16string path = FromUtf8(p);
+            std::u16string path = platform::FromUtf8(p);
             if (path.rfind(u"$Extend\\", 0) == 0) {
                 // $Extend itself is record 11: its children's chain breaks right at the root.
                 if (!options.enumerateExtendChildren) {
@@ -67,7 +67,7 @@ void ExpectWorthChecking(const std::map<std::uint64_t, ntfsfixture::ListedRecord
         reused += r.sequence > 1;
         folders += r.directory;
         for (const std::string& p : r.paths) {
-            std::u16string path = FromUtf8(p);
+            std::u16string path = platform::FromUtf8(p);
             if (!path.empty() && path.back() == u'\\') path.pop_back();
             longest = std::max(longest, path.size() - (path.rfind(u'\\') + 1));
         }
@@ -89,7 +89,7 @@ void ExpectListed(const scanpaths::ScanResult& result,
     std::uint64_t lastRecord[2] = {0, 0}; // per list in the bulk form
     for (const scanpaths::PathEntry& e : result.entries) {
         const std::uint64_t record = e.fileReferenceNumber & ntfs::kRecordNumberMask;
-        const std::string path = ToUtf8(e.path);
+        const std::string path = platform::ToUtf8(e.path);
         EXPECT_TRUE(delivered.emplace(record, &e).second) << "record delivered twice: " << path;
         std::uint64_t& last = lastRecord[streaming ? 0 : e.directory];
         EXPECT_GT(record + 1, last) << path;
@@ -103,7 +103,7 @@ void ExpectListed(const scanpaths::ScanResult& result,
         EXPECT_EQ(e.directory, it->second.directory) << path;
         EXPECT_TRUE(it->second.paths.count(e.path))
             << "record " << record << " came out as " << path << ", listed as "
-            << ToUtf8(*it->second.paths.begin());
+            << platform::ToUtf8(*it->second.paths.begin());
         const std::uint16_t sequence = std::uint16_t(e.fileReferenceNumber >> 48);
         EXPECT_GE(sequence, 1u) << path;
         if (it->second.sequence != 0) {
@@ -112,7 +112,7 @@ void ExpectListed(const scanpaths::ScanResult& result,
     }
     for (const auto& [record, e] : expected)
         EXPECT_TRUE(delivered.count(record))
-            << "listed but not delivered: record " << record << " " << ToUtf8(*e.paths.begin());
+            << "listed but not delivered: record " << record << " " << platform::ToUtf8(*e.paths.begin());
 }
 
 struct ScanCase {

@@ -1,7 +1,7 @@
 // The image-backed volume device at the level of its controls: what each call returns, how the
 // enumeration goes on from a buffer's header whatever the output size, and that what it reports
 // of each record agrees with what ntfs-3g showed of it.
-#include "mainwindow/app_error.h"
+#include "platform/text.h"
 #include "support/ntfs_fixture.h"
 #include "support/ntfs_image_volume.h"
 
@@ -231,9 +231,9 @@ TEST_F(ImageVolume, ReportsTheAttributesAndLongNamesNtfs3gShowed) {
         bool named = false;
         for (std::string p : listed.paths) {
             if (p.back() == '\\') p.pop_back();
-            named |= FromUtf8(p.substr(p.rfind('\\') + 1)) == u.name;
+            named |= platform::FromUtf8(p.substr(p.rfind('\\') + 1)) == u.name;
         }
-        EXPECT_TRUE(named) << listed.paths.front() << " came as " << ToUtf8(u.name);
+        EXPECT_TRUE(named) << listed.paths.front() << " came as " << platform::ToUtf8(u.name);
         hidden += (u.attributes & 0x2) != 0;
         system += (u.attributes & 0x4) != 0;
         ++checked;

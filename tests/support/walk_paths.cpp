@@ -1,6 +1,6 @@
 #include "support/walk_paths.h"
 
-#include "platform/codepage.h"
+#include "platform/text.h"
 #include "search/build_folder_path.h"
 
 #include <algorithm>
@@ -67,15 +67,11 @@ std::vector<PathEntry> RebuiltPaths(const Tfileinfos1& files, const Tfileinfos1&
 }
 
 std::string Utf8(const std::u16string& text) {
-    std::string out(text.size() * 4, '\0');
-    out.resize(platform::WideToMultiByte(65001, text.data(), text.size(), out.data(), out.size()));
-    return out;
+    return platform::ToUtf8(text);
 }
 
 std::u16string Utf16(const std::string& text) {
-    std::u16string out(text.size(), u'\0');
-    out.resize(platform::MultiByteToWide(65001, text.data(), text.size(), out.data(), out.size()));
-    return out;
+    return platform::FromUtf8(text);
 }
 
 } // namespace walkpaths

@@ -1,4 +1,6 @@
 // The drive and shell helpers against the real calls.
+#include "platform/text.h"
+#include "platform/win32/wide_text_win32.h"
 #include "syshelpers/drive_letters.h"
 #include "syshelpers/shell_open.h"
 #include "win32/wine_detect.h"
@@ -12,9 +14,6 @@
 #include <string>
 
 namespace {
-
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-std::u16string U(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 std::u16string Root(char16_t letter) { return std::u16string{letter, u':', u'\\'}; }
 
@@ -46,11 +45,11 @@ TEST(SystemDrives, ADefinedDriveAppearsAndIsFixedOnlyWhenItsTypeIsFixed) {
         if (before.find(c) == std::u16string::npos) letter = c;
     ASSERT_NE(letter, 0);
     const std::u16string device{letter, u':'};
-    ASSERT_TRUE(DefineDosDeviceW(0, W(device), L"C:\\windows"));
+    ASSERT_TRUE(DefineDosDeviceW(0, platform::W(device), L"C:\\windows"));
     const std::u16string logical = GetLogicalDriveLetters();
     const std::u16string fixed = GetFixedDriveLetters();
-    const UINT type = GetDriveTypeW(W(Root(letter)));
-    DefineDosDeviceW(DDD_REMOVE_DEFINITION, W(device), nullptr);
+    const UINT type = GetDriveTypeW(platform::W(Root(letter)));
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION, platform::W(device), nullptr);
 
     std::u16string expected = before;
     expected.insert(std::upper_bound(expected.begin(), expected.end(), letter), letter);
@@ -72,25 +71,25 @@ class ShellOpenReal : public testing::Test {
     void SetUp() override {
         wchar_t temp[MAX_PATH + 1];
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-        folder = U(temp) + u"qlxq 打开 " + U(std::to_wstring(GetCurrentProcessId())) + u"\\";
-        CreateDirectoryW(W(folder), nullptr);
+        folder = platform::U(temp) + u"qlxq 打开 " + platform::DecimalText(GetCurrentProcessId()) + u"\\";
+        CreateDirectoryW(platform::W(folder), nullptr);
         script = folder + u"probe.bat";
         marker = folder + u"arg.txt";
-        DeleteFileW(W(marker));
-        std::ofstream(reinterpret_cast<const wchar_t*>(script.c_str()))
+        DeleteFileW(platform::W(marker));
+        std::ofstream(platform::W(script))
             << "@echo [%1]>arg.txt\r\n";
     }
     void TearDown() override {
-        DeleteFileW(W(marker));
-        DeleteFileW(W(script));
-        RemoveDirectoryW(W(folder));
+        DeleteFileW(platform::W(marker));
+        DeleteFileW(platform::W(script));
+        RemoveDirectoryW(platform::W(folder));
     }
 
     // What the batch file wrote, once it has finished; empty when it never ran.
     std::string WaitForMarker() {
         for (int i = 0; i < 300; ++i) {
             // Binary, so the line end shows that the batch file has finished writing.
-            std::ifstream in(reinterpret_cast<const wchar_t*>(marker.c_str()), std::ios::binary);
+            std::ifstream in(platform::W(marker), std::ios::binary);
             std::string line;
             if (in && std::getline(in, line) && !line.empty() && line.back() == '\r') {
                 line.pop_back();
@@ -116,7 +115,7 @@ TEST_F(ShellOpenReal, EmptyParametersReachTheTargetAsNone) {
 TEST_F(ShellOpenReal, BareNameRunsInTheCurrentFolder) {
     wchar_t previous[MAX_PATH + 1];
     ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
-    ASSERT_TRUE(SetCurrentDirectoryW(W(folder)));
+    ASSERT_TRUE(SetCurrentDirectoryW(platform::W(folder)));
     const bool accepted = ShellOpen(u"probe.bat", u"bare");
     SetCurrentDirectoryW(previous);
     ASSERT_TRUE(accepted);

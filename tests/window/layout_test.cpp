@@ -127,7 +127,7 @@ TEST_F(Layout, ResultListHasOneColumnAndSmallImages) {
     column.pszText = text;
     column.cchTextMax = 32;
     ASSERT_TRUE(SendMessageW(form().ListView1, LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&column)));
-    EXPECT_EQ(U(text), u"文件名");
+    EXPECT_EQ(platform::U(text), u"文件名");
     EXPECT_EQ(column.cx, S(400));
     const LONG style = GetWindowLongW(form().ListView1, GWL_STYLE);
     EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
@@ -195,7 +195,7 @@ TEST_F(Layout, CheckBoxHintsAreTooltips) {
         tool.uId = reinterpret_cast<UINT_PTR>(control);
         tool.lpszText = text;
         SendMessageW(tips, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
-        EXPECT_EQ(U(text), hint);
+        EXPECT_EQ(platform::U(text), hint);
     }
 }
 
@@ -218,10 +218,10 @@ TEST_F(Layout, PopupMenuHasItsTwoItems) {
     ASSERT_EQ(GetMenuItemCount(menu), 2);
     wchar_t text[32];
     GetMenuStringW(menu, 0, text, 32, MF_BYPOSITION);
-    EXPECT_EQ(U(text), u"打开文件");
+    EXPECT_EQ(platform::U(text), u"打开文件");
     EXPECT_EQ(GetMenuItemID(menu, 0), TForm1::N1);
     GetMenuStringW(menu, 1, text, 32, MF_BYPOSITION);
-    EXPECT_EQ(U(text), u"打开文件夹");
+    EXPECT_EQ(platform::U(text), u"打开文件夹");
     EXPECT_EQ(GetMenuItemID(menu, 1), TForm1::N2);
 }
 

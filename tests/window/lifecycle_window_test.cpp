@@ -6,6 +6,7 @@
 #include "mainwindow/shared_state.h"
 #include "platform/module_path.h"
 #include "platform/sim/sim_volume.h"
+#include "platform/text.h"
 
 namespace windowtest {
 namespace {
@@ -14,7 +15,7 @@ std::shared_ptr<sim::SimVolumeState> FileVolume(int files) {
     auto state = std::make_shared<sim::SimVolumeState>();
     sim::EnumBufferBuilder buffer(0x10000);
     for (int i = 1; i <= files; ++i)
-        buffer.add(u"doc" + FromUtf8(std::to_string(i)) + u".txt", 0x20, 100 + i, 5);
+        buffer.add(u"doc" + platform::DecimalText(i) + u".txt", 0x20, 100 + i, 5);
     state->buffers.push_back(buffer.bytes());
     return state;
 }
@@ -93,7 +94,7 @@ TEST_F(Lifecycle, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
     // I/O error.
     WriteFile("Cf.db", std::string(72, '\0'));
     WriteFile("Cp.db", std::string(72, '\0'));
-    HANDLE held = CreateFileW(W(WinPath(File("Cf.db"))), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    HANDLE held = CreateFileW(platform::W(WinPath(File("Cf.db"))), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     WriteFile("set.ini", "[set]\r\np=C:\\\r\nm=2\r\n");

@@ -10,6 +10,7 @@
 
 #include "mainwindow/icon_cache.h"
 #include "mainwindow/shared_state.h"
+#include "platform/text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,7 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
         std::filesystem::copy_file(std::filesystem::path(index) / name, File(name));
     WriteFile("set.ini", "[set]\r\np=C:\\\r\nm=2\r\n");
     Open(u"CDE");
-    SetText(form().Edit1, FromUtf8(Env("QLXQ_BENCH_TEXT", ".")));
+    SetText(form().Edit1, platform::FromUtf8(Env("QLXQ_BENCH_TEXT", ".")));
 
     double searches[2] = {};
     for (double& seconds : searches) {
@@ -56,7 +57,7 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
     }
     const std::size_t matches = ResultList.size();
     ASSERT_GT(matches, 0u);
-    EXPECT_EQ(Panel(0), u"找到" + FromUtf8(std::to_string(matches)) + u"个文件");
+    EXPECT_EQ(Panel(0), u"找到" + platform::DecimalText(matches) + u"个文件");
     EXPECT_EQ(std::size_t(SendMessageW(form().ListView1, LVM_GETITEMCOUNT, 0, 0)), matches);
 
     // The last match, scrolled to, with its icon.
@@ -72,7 +73,7 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
     item.pszText = text;
     item.cchTextMax = 512;
     SendMessageW(form().ListView1, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(ResultList.name(std::size_t(last)).str(), U(text));
+    EXPECT_EQ(ResultList.name(std::size_t(last)).str(), platform::U(text));
     EXPECT_GE(item.iImage, 0);
 
     std::printf("million-rows: matches=%zu first_search_s=%.3f second_search_s=%.3f scroll_to_last_s=%.3f\n",
@@ -100,7 +101,7 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
         LVITEMW row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE;
         row.iItem = int(k);
-        row.pszText = const_cast<wchar_t*>(W(name));
+        row.pszText = const_cast<wchar_t*>(platform::W(name));
         row.iImage = form().IconCache->Lookup(ExtensionOf(ResultList.name(k))).value_or(-1);
         SendMessageW(host, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
     }

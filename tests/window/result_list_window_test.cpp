@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include "platform/shell_calls.h"
 #include "platform/sim/sim_volume.h"
+#include "platform/text.h"
 
 #include <string>
 #include <vector>
@@ -277,7 +278,7 @@ TEST_F(ResultRows, IconsAreAskedOncePerExtensionAndShared) {
 TEST_F(ResultRows, ScrollingToTheLastOfManyRowsShowsItWithItsIcon) {
     std::vector<std::pair<std::u16string, bool>> entries;
     for (int i = 0; i < 5000; ++i)
-        entries.push_back({u"f" + FromUtf8(std::to_string(i)) + (i % 2 ? u".log" : u".dat"), false});
+        entries.push_back({u"f" + platform::DecimalText(i) + (i % 2 ? u".log" : u".dat"), false});
     entries.push_back({u"last.cfg", false});
     auto volume = std::make_shared<sim::SimVolumeState>();
     {
@@ -301,7 +302,7 @@ TEST_F(ResultRows, ScrollingToTheLastOfManyRowsShowsItWithItsIcon) {
     item.pszText = text;
     item.cchTextMax = 64;
     SendMessageW(form().ListView1, LVM_GETITEMTEXTW, count - 1, reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(U(text), u"last.cfg");
+    EXPECT_EQ(platform::U(text), u"last.cfg");
     EXPECT_GE(Image(count - 1), 0);
     // Only the rows drawn so far were given an icon, each extension asked once.
     EXPECT_LE(form().ShellIconRequests(), 3);

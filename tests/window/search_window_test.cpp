@@ -6,6 +6,7 @@
 #include "mainwindow/search_command.h"
 #include "mainwindow/shared_state.h"
 #include "platform/sim/sim_volume.h"
+#include "platform/text.h"
 
 namespace windowtest {
 namespace {
@@ -27,8 +28,8 @@ std::shared_ptr<sim::SimVolumeState> Volume(const std::vector<Entry>& entries) {
 
 std::vector<Entry> ManyFiles(int files, int folders) {
     std::vector<Entry> entries;
-    for (int i = 1; i <= files; ++i) entries.push_back({u"file" + FromUtf8(std::to_string(i)) + u".txt", false});
-    for (int i = 1; i <= folders; ++i) entries.push_back({u"folder" + FromUtf8(std::to_string(i)), true});
+    for (int i = 1; i <= files; ++i) entries.push_back({u"file" + platform::DecimalText(i) + u".txt", false});
+    for (int i = 1; i <= folders; ++i) entries.push_back({u"folder" + platform::DecimalText(i), true});
     return entries;
 }
 
@@ -64,7 +65,7 @@ TEST_F(Search, SavedIndexIsLoadedAndSearched) {
     EXPECT_EQ(volume->opened, 0);
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"report.txt", u"annual report.docx"}));
     EXPECT_EQ(Panel(0), u"找到2个文件");
-    EXPECT_TRUE(StartsWith(Panel(1), u"搜索完成,耗时")) << ToUtf8(Panel(1));
+    EXPECT_TRUE(StartsWith(Panel(1), u"搜索完成,耗时")) << platform::ToUtf8(Panel(1));
     EXPECT_EQ(IndexedDrive, u'C');
 
     // With folders searched too, the folder follows the files; the index in memory is kept.
@@ -189,7 +190,7 @@ TEST_F(Search, StreamingScanPumpsTheWindowAndRefusesASecondStart) {
     auto record = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) -> LRESULT {
         if (msg == SB_SETTEXTW && LOBYTE(wp) == 0)
             reinterpret_cast<std::vector<std::u16string>*>(data)->push_back(
-                U(reinterpret_cast<const wchar_t*>(lp)));
+                platform::U(reinterpret_cast<const wchar_t*>(lp)));
         return DefSubclassProc(hwnd, msg, wp, lp);
     };
     SetWindowSubclass(form().StatusBar1, record, 77, reinterpret_cast<DWORD_PTR>(&progress));

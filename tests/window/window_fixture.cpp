@@ -25,7 +25,7 @@ std::u16string Text(HWND hwnd) {
 }
 
 void SetText(HWND hwnd, const std::u16string& text) {
-    SetWindowTextW(hwnd, W(text));
+    SetWindowTextW(hwnd, platform::W(text));
 }
 
 bool IsChecked(HWND button) {
@@ -180,7 +180,7 @@ std::u16string WindowTest::Panel(int panel) const {
     const LRESULT length = SendMessageW(form_->StatusBar1, SB_GETTEXTLENGTHW, panel, 0);
     std::vector<wchar_t> buffer(LOWORD(length) + 1);
     SendMessageW(form_->StatusBar1, SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(buffer.data()));
-    return U(buffer.data());
+    return platform::U(buffer.data());
 }
 
 std::vector<std::u16string> WindowTest::Rows() const {
@@ -193,7 +193,7 @@ std::vector<std::u16string> WindowTest::Rows() const {
         item.pszText = buffer;
         item.cchTextMax = 512;
         SendMessageW(form_->ListView1, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-        rows.push_back(U(buffer));
+        rows.push_back(platform::U(buffer));
     }
     return rows;
 }
@@ -204,7 +204,7 @@ std::vector<std::u16string> WindowTest::DriveEntries() const {
     for (int i = 0; i < count; ++i) {
         wchar_t buffer[64] = {};
         SendMessageW(form_->ComboBox1, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buffer));
-        entries.push_back(U(buffer));
+        entries.push_back(platform::U(buffer));
     }
     return entries;
 }

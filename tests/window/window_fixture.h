@@ -5,6 +5,8 @@
 
 #include "mainwindow/app_error.h"
 #include "mainwindow/application_win32.h"
+#include "mainwindow/window_text_win32.h"
+#include "platform/win32/wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

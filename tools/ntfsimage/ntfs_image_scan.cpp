@@ -7,7 +7,7 @@
 // it, entries come in the order the streaming scan delivers them. --root makes the volume
 // enumerate its root folder (printed as "X:\"), --no-extend hides the records under $Extend.
 // The paths can be compared with what ntfs-3g lists of the same image.
-#include "mainwindow/app_error.h"
+#include "platform/text.h"
 #include "support/ntfs_image_volume.h"
 #include "support/scan_paths.h"
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         }
         std::string out;
         for (const scanpaths::PathEntry& e : result.entries) {
-            out += ToUtf8(e.path);
+            out += platform::ToUtf8(e.path);
             out += '\n';
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
