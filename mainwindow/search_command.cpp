@@ -2,6 +2,8 @@
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/shared_state.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/text.h"
 #include "scan/folder_walk.h"
 #include "scan/uMFTSearchFile.h"
@@ -110,16 +112,16 @@ std::u16string Seconds(std::uint32_t start, std::uint32_t end, char16_t decimalS
 // error of opening its root.
 std::u16string Reason(std::uint32_t error) {
     switch (error) {
-    case 2:  // ERROR_FILE_NOT_FOUND
-    case 3:  // ERROR_PATH_NOT_FOUND: Windows, for a letter with nothing behind it
-    case 15: // ERROR_INVALID_DRIVE: Wine, likewise
-    case 53: // ERROR_BAD_NETPATH: a network drive whose server is gone
+    case platform::kErrorFileNotFound:
+    case platform::kErrorPathNotFound: // Windows, for a letter with nothing behind it
+    case platform::kErrorInvalidDrive: // Wine, likewise
+    case platform::kErrorBadNetPath:   // a network drive whose server is gone
         return u"没有这个驱动器";
-    case 5:
+    case platform::kErrorAccessDenied:
         return u"拒绝访问";
-    case 21:
+    case platform::kErrorNotReady:
         return u"驱动器未就绪";
-    case 1005: // ERROR_UNRECOGNIZED_VOLUME
+    case platform::kErrorUnrecognizedVolume:
         return u"不是 NTFS 卷，也无法识别其文件系统";
     default:
         return u"错误 " + platform::DecimalText(error);

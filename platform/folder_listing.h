@@ -29,6 +29,7 @@ inline constexpr std::uint32_t kErrorNotReady = 21;
 inline constexpr std::uint32_t kErrorInvalidDrive = 15;
 inline constexpr std::uint32_t kErrorBadNetPath = 53;
 inline constexpr std::uint32_t kErrorDirectory = 267; // ERROR_DIRECTORY: the path is not a folder
+inline constexpr std::uint32_t kErrorUnrecognizedVolume = 1005;
 
 // One entry of a listed folder. Its name is FolderContents::name(entry).
 struct ListedEntry {
