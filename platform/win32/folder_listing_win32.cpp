@@ -2,7 +2,8 @@
 // FILE_ID_BOTH_DIR_INFO records.
 #include "platform/folder_listing.h"
 
-#include "platform/win32/long_path_win32.h"
+#include "platform/long_path.h"
+#include "platform/win32/wide_text_win32.h"
 
 #include <windows.h>
 
@@ -42,8 +43,9 @@ class Win32FolderLister final : public FolderLister {
 
     std::uint32_t List(const std::u16string& path, FolderContents& out) override {
         out.clear();
-        Handle folder(CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const std::u16string p = LongPathForm(path);
+        Handle folder(CreateFileW(W(p), FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (folder.get() == INVALID_HANDLE_VALUE) return GetLastError();
 
         auto* buffer = reinterpret_cast<std::uint8_t*>(storage_.get());
@@ -75,8 +77,9 @@ class Win32FolderLister final : public FolderLister {
 
     std::uint32_t FolderId(const std::u16string& path, std::uint64_t& id) override {
         id = 0;
-        Handle folder(CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const std::u16string p = LongPathForm(path);
+        Handle folder(CreateFileW(W(p), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (folder.get() == INVALID_HANDLE_VALUE) return GetLastError();
         BY_HANDLE_FILE_INFORMATION info;
         if (!GetFileInformationByHandle(folder.get(), &info)) return GetLastError();

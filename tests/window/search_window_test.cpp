@@ -84,8 +84,8 @@ TEST_F(Search, RealScanFailsUnderWineSoTheFoldersOfCAreWalked) {
     // A fresh prefix's C: holds hundreds of the system's .dll files.
     EXPECT_GT(Rows().size(), 100u);
     EXPECT_EQ(Rows().size(), ResultList.size());
-    EXPECT_EQ(Panel(0), u"找到" + FromUtf8(std::to_string(Rows().size())) + u"个文件");
-    EXPECT_TRUE(StartsWith(Panel(1), u"已逐个文件夹建立索引,耗时")) << ToUtf8(Panel(1));
+    EXPECT_EQ(Panel(0), u"找到" + platform::DecimalText(std::int64_t(Rows().size())) + u"个文件");
+    EXPECT_TRUE(StartsWith(Panel(1), u"已逐个文件夹建立索引,耗时")) << platform::ToUtf8(Panel(1));
     EXPECT_TRUE(std::filesystem::exists(File("Cf.db")));
     EXPECT_TRUE(std::filesystem::exists(File("Cp.db")));
 }

@@ -6,6 +6,7 @@
 
 #include "mainwindow/search_command.h"
 #include "mainwindow/shared_state.h"
+#include "platform/text.h"
 #include "tests/win32/test_drive.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ class WalkedDrive : public WindowTest {
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows, (std::vector<std::u16string>{u"annual report.docx", u"report draft.md"}));
         EXPECT_EQ(Panel(0), u"找到2个文件");
-        EXPECT_TRUE(StartsWith(Panel(1), panel1Start)) << ToUtf8(Panel(1));
+        EXPECT_TRUE(StartsWith(Panel(1), panel1Start)) << platform::ToUtf8(Panel(1));
         const std::map<std::u16string, std::u16string> paths = {
             {u"annual report.docx", u"T:\\projets\\2026\\annual report.docx"},
             {u"report draft.md", u"T:\\archivé\\report draft.md"}};
