@@ -18,7 +18,7 @@ done
 
 need_packages "${NATIVE_PACKAGES[@]}"
 GENERATOR="${QLXQ_CORPUS_TOOL:-$ROOT/../shared/corpus/make-volume}"
-[ -x "$GENERATOR" ] || GENERATOR=/work/shared/corpus/make-volume
+[ -f "$GENERATOR" ] || { echo "bench/run.sh: no corpus generator at $GENERATOR (set QLXQ_CORPUS_TOOL)" >&2; exit 1; }
 case "$ENTRIES" in 10000000) NAME=10m ;; 1000000) NAME=1m ;; *) NAME="$ENTRIES" ;; esac
 CORPUS="$ROOT/corpus-cache/$NAME"
 mkdir -p "$ROOT/corpus-cache"

@@ -21,24 +21,15 @@ Settings LoadSettings(const std::u16string& path) {
     return s;
 }
 
-void SaveSettings(const std::u16string& path, const Settings& s, SettingsWriter write,
-                  void* context) {
+void SaveSettings(const std::u16string& path, const Settings& s) {
     const std::pair<std::u16string, std::u16string> keys[] = {
         {u"p", s.drive},
         {u"m", s.newIndex ? u"1" : u"2"},
         {u"n", s.doNotSave ? u"1" : u"0"},
     };
     for (const auto& [key, value] : keys) {
-        if (!write(context, key, value)) throw SettingsWriteError(path);
+        if (!platform::TryWriteIniString(path, kSection, key, value)) throw SettingsWriteError(path);
     }
-}
-
-void SaveSettings(const std::u16string& path, const Settings& s) {
-    auto toFile = [](void* context, const std::u16string& key, const std::u16string& value) {
-        return platform::TryWriteIniString(*static_cast<const std::u16string*>(context), kSection,
-                                           key, value);
-    };
-    SaveSettings(path, s, toFile, const_cast<std::u16string*>(&path));
 }
 
 DriveBox FillDriveBox(const std::u16string& fixedDriveLetters, const std::u16string& storedDrive) {

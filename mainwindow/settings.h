@@ -32,12 +32,6 @@ Settings LoadSettings(const std::u16string& path);
 // then not attempted.
 void SaveSettings(const std::u16string& path, const Settings& settings);
 
-// The same walk over the keys with the writer given: `write(key, value)` returns false when the
-// key could not be written, which throws SettingsWriteError naming `path`.
-using SettingsWriter = bool (*)(void* context, const std::u16string& key, const std::u16string& value);
-void SaveSettings(const std::u16string& path, const Settings& settings, SettingsWriter write,
-                  void* context);
-
 // What the drive box holds after the start: one entry "X:\" per fixed-drive letter, in the order
 // given, and the selected entry (or none).
 //

@@ -15,8 +15,8 @@ std::uint32_t AnsiCodePage() {
     return set != 0 ? set : sys::GetAnsiCodePage();
 }
 
-void SetAnsiCodePageForTests(std::uint32_t codePage) {
-    testCodePage.store(codePage);
+std::uint32_t SetAnsiCodePageForTests(std::uint32_t codePage) {
+    return testCodePage.exchange(codePage);
 }
 
 std::size_t WideToMultiByte(std::uint32_t codePage, const char16_t* text, std::size_t units,

@@ -14,8 +14,9 @@ namespace platform {
 
 // GetACP, or the code page a test has set.
 std::uint32_t AnsiCodePage();
-// Makes AnsiCodePage report `codePage` in both builds; 0 goes back to the system's.
-void SetAnsiCodePageForTests(std::uint32_t codePage);
+// Makes AnsiCodePage report `codePage` in both builds; 0 goes back to the system's. Returns the
+// code page set before (0: the system's).
+std::uint32_t SetAnsiCodePageForTests(std::uint32_t codePage);
 
 // Converts `units` UTF-16 code units into at most `capacity` bytes of `out`; returns the number of
 // bytes written, 0 for empty input and on failure (an unknown code page, or output larger than

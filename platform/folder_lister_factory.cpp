@@ -14,7 +14,7 @@ std::unique_ptr<FolderLister> MakeFolderLister() {
     return SystemFolderLister();
 }
 
-FolderListerFactory SetFolderListerFactory(FolderListerFactory factory) {
+FolderListerFactory SetFolderListerForTests(FolderListerFactory factory) {
     FolderListerFactory previous = std::move(currentFactory());
     currentFactory() = std::move(factory);
     return previous;

@@ -79,6 +79,6 @@ std::unique_ptr<FolderLister> MakeFolderLister();
 // letter's path, or change what the system reports); an empty factory restores the system's.
 // Returns the factory installed before.
 using FolderListerFactory = std::function<std::unique_ptr<FolderLister>()>;
-FolderListerFactory SetFolderListerFactory(FolderListerFactory factory);
+FolderListerFactory SetFolderListerForTests(FolderListerFactory factory);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 // the end of its section, or adds the section at the end of the file) and keeps every other line.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -20,5 +21,18 @@ std::u16string ReadIniString(const std::u16string& path, const std::u16string& s
 // when the file cannot be written; the file is then as it was.
 bool TryWriteIniString(const std::u16string& path, const std::u16string& section,
                        const std::u16string& key, const std::u16string& value);
+
+struct IniCalls {
+    std::function<std::u16string(const std::u16string& path, const std::u16string& section,
+                                 const std::u16string& key, const std::u16string& fallback)>
+        read;
+    std::function<bool(const std::u16string& path, const std::u16string& section,
+                       const std::u16string& key, const std::u16string& value)>
+        write;
+};
+
+// Answers the two calls from `calls` instead of the system; an empty member goes back to the
+// system's. Returns the calls installed before.
+IniCalls SetIniCallsForTests(IniCalls calls);
 
 } // namespace platform

@@ -22,9 +22,10 @@ std::u16string ModuleFileName() {
     return sys::ModuleFileName();
 }
 
-void SetModuleFileNameForTests(const std::u16string& path) {
+std::u16string SetModuleFileNameForTests(std::u16string path) {
     std::lock_guard<std::mutex> guard(lock);
-    testPath() = path;
+    std::swap(testPath(), path);
+    return path;
 }
 
 } // namespace platform

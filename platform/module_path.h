@@ -10,6 +10,7 @@ namespace platform {
 // The executable's path, or the path a test has set; empty when the system cannot tell.
 std::u16string ModuleFileName();
 // Makes ModuleFileName report `path` in both builds; an empty path goes back to the system's.
-void SetModuleFileNameForTests(const std::u16string& path);
+// Returns the path set before (empty: the system's).
+std::u16string SetModuleFileNameForTests(std::u16string path);
 
 } // namespace platform

@@ -34,7 +34,7 @@ using VolumeOpener = std::function<std::unique_ptr<VolumeDevice>(const std::u16s
 std::unique_ptr<VolumeDevice> OpenVolume(const std::u16string& path);
 
 // Replaces how volumes are opened (tests install simulated volumes); an empty opener restores the
-// platform's own. Returns the previous opener.
-VolumeOpener SetVolumeOpener(VolumeOpener opener);
+// system's. Returns the opener installed before.
+VolumeOpener SetVolumeOpenerForTests(VolumeOpener opener);
 
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/volume_device.h"
 
-namespace platform {
+#include "platform/volume_calls.h"
 
-std::unique_ptr<VolumeDevice> OpenSystemVolume(const std::u16string& path); // per platform
+namespace platform {
 
 namespace {
 VolumeOpener& currentOpener() {
@@ -13,10 +13,10 @@ VolumeOpener& currentOpener() {
 
 std::unique_ptr<VolumeDevice> OpenVolume(const std::u16string& path) {
     if (currentOpener()) return currentOpener()(path);
-    return OpenSystemVolume(path);
+    return sys::OpenVolume(path);
 }
 
-VolumeOpener SetVolumeOpener(VolumeOpener opener) {
+VolumeOpener SetVolumeOpenerForTests(VolumeOpener opener) {
     VolumeOpener previous = std::move(currentOpener());
     currentOpener() = std::move(opener);
     return previous;

@@ -157,14 +157,16 @@ struct WriteLog {
 TEST(SaveSettingsOrder, StopsAtTheFailingKey) {
     for (const std::u16string failAt : {u"p", u"m", u"n", u""}) {
         WriteLog log{{}, failAt};
-        auto write = [](void* ctx, const std::u16string& key, const std::u16string&) {
-            auto* l = static_cast<WriteLog*>(ctx);
-            l->keys.push_back(key);
-            return key != l->failAt;
+        platform::IniCalls calls;
+        calls.write = [&log](const std::u16string&, const std::u16string&, const std::u16string& key,
+                             const std::u16string&) {
+            log.keys.push_back(key);
+            return key != log.failAt;
         };
+        const platform::IniCalls previous = platform::SetIniCallsForTests(std::move(calls));
         bool threw = false;
         try {
-            SaveSettings(u"X:\\dir\\set.ini", Settings{u"C:\\", true, false}, write, &log);
+            SaveSettings(u"X:\\dir\\set.ini", Settings{u"C:\\", true, false});
         } catch (const SettingsWriteError& e) {
             threw = true;
             EXPECT_EQ(e.message(), u"Unable to write to X:\\dir\\set.ini");
@@ -173,6 +175,7 @@ TEST(SaveSettingsOrder, StopsAtTheFailingKey) {
         if (!failAt.empty()) {
             expected.resize(std::find(expected.begin(), expected.end(), failAt) - expected.begin() + 1);
         }
+        platform::SetIniCallsForTests(previous);
         EXPECT_EQ(log.keys, expected) << platform::ToUtf8(failAt);
         EXPECT_EQ(threw, !failAt.empty());
     }

@@ -1,6 +1,6 @@
 // The native stand-in for the private-profile functions: a UTF-8 INI file edited line by line, so
 // that the settings logic runs and is tested without Windows.
-#include "platform/ini.h"
+#include "platform/ini_calls.h"
 
 #include "platform/native/host_path_native.h"
 #include "platform/text.h"
@@ -75,7 +75,7 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 
 } // namespace
 
-std::u16string ReadIniString(const std::u16string& path, const std::u16string& section,
+std::u16string sys::ReadIniString(const std::u16string& path, const std::u16string& section,
                              const std::u16string& key, const std::u16string& fallback) {
     bool exists = false;
     const std::vector<std::string> lines = ReadLines(HostPath(path), exists);
@@ -94,7 +94,7 @@ std::u16string ReadIniString(const std::u16string& path, const std::u16string& s
     return fallback;
 }
 
-bool TryWriteIniString(const std::u16string& path, const std::u16string& section,
+bool sys::TryWriteIniString(const std::u16string& path, const std::u16string& section,
                        const std::u16string& key, const std::u16string& value) {
     const std::string file = HostPath(path);
     bool exists = false;

@@ -1,9 +1,9 @@
 // The native build has no raw volumes: every open fails, as for a letter with no volume behind it.
-// Tests install simulated volumes through SetVolumeOpener.
-#include "platform/volume_device.h"
+// Tests install simulated volumes through SetVolumeOpenerForTests.
+#include "platform/volume_calls.h"
 
-namespace platform {
+namespace platform::sys {
 
-std::unique_ptr<VolumeDevice> OpenSystemVolume(const std::u16string&) { return nullptr; }
+std::unique_ptr<VolumeDevice> OpenVolume(const std::u16string&) { return nullptr; }
 
-} // namespace platform
+} // namespace platform::sys

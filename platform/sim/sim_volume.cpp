@@ -140,7 +140,7 @@ std::unique_ptr<platform::VolumeDevice> MakeSimVolume(std::shared_ptr<SimVolumeS
 
 SimVolumeInstall::SimVolumeInstall(char16_t driveLetter, std::shared_ptr<SimVolumeState> state) {
     std::u16string path = std::u16string(u"\\\\.\\") + driveLetter + u':';
-    previous_ = platform::SetVolumeOpener(
+    previous_ = platform::SetVolumeOpenerForTests(
         [path, state](const std::u16string& asked) -> std::unique_ptr<platform::VolumeDevice> {
             state->openedPaths.push_back(asked);
             if (asked != path || state->failAt == SimVolumeState::Stage::Open) return nullptr;
@@ -148,6 +148,6 @@ SimVolumeInstall::SimVolumeInstall(char16_t driveLetter, std::shared_ptr<SimVolu
         });
 }
 
-SimVolumeInstall::~SimVolumeInstall() { platform::SetVolumeOpener(std::move(previous_)); }
+SimVolumeInstall::~SimVolumeInstall() { platform::SetVolumeOpenerForTests(std::move(previous_)); }
 
 } // namespace sim

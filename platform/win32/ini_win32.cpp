@@ -1,5 +1,5 @@
 // The private-profile functions. Windows keeps every other line of the file as it is.
-#include "platform/ini.h"
+#include "platform/ini_calls.h"
 
 #include "platform/win32/wide_text_win32.h"
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace platform {
-std::u16string ReadIniString(const std::u16string& path, const std::u16string& section,
+std::u16string sys::ReadIniString(const std::u16string& path, const std::u16string& section,
                              const std::u16string& key, const std::u16string& fallback) {
     // The function cuts a value that does not fit and returns size - 1: grow until it fits.
     std::vector<wchar_t> buffer(256);
@@ -21,7 +21,7 @@ std::u16string ReadIniString(const std::u16string& path, const std::u16string& s
     }
 }
 
-bool TryWriteIniString(const std::u16string& path, const std::u16string& section,
+bool sys::TryWriteIniString(const std::u16string& path, const std::u16string& section,
                        const std::u16string& key, const std::u16string& value) {
     return WritePrivateProfileStringW(W(section), W(key), W(value), W(path)) != FALSE;
 }

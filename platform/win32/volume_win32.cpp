@@ -1,6 +1,6 @@
 // The raw volume device of the Windows build: "\\.\X:" opened with CreateFileW, every control one
 // synchronous DeviceIoControl, the handle closed when the device is destroyed.
-#include "platform/volume_device.h"
+#include "platform/volume_calls.h"
 
 #include "platform/win32/wide_text_win32.h"
 
@@ -33,12 +33,15 @@ class Win32Volume final : public VolumeDevice {
 
 } // namespace
 
-std::unique_ptr<VolumeDevice> OpenSystemVolume(const std::u16string& path) {
-    HANDLE handle = CreateFileW(W(path),
-                                GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+namespace sys {
+
+std::unique_ptr<VolumeDevice> OpenVolume(const std::u16string& path) {
+    HANDLE handle = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Win32Volume>(handle);
 }
+
+} // namespace sys
 
 } // namespace platform

@@ -46,10 +46,10 @@ class HookedLister final : public platform::FolderLister {
 } // namespace
 
 ScopedFolderLister::ScopedFolderLister(FolderListerHooks hooks) {
-    previous_ = platform::SetFolderListerFactory(
+    previous_ = platform::SetFolderListerForTests(
         [hooks] { return std::unique_ptr<platform::FolderLister>(new HookedLister(hooks)); });
 }
 
 ScopedFolderLister::~ScopedFolderLister() {
-    platform::SetFolderListerFactory(std::move(previous_));
+    platform::SetFolderListerForTests(std::move(previous_));
 }

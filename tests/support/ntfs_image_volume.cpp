@@ -174,7 +174,7 @@ std::unique_ptr<platform::VolumeDevice> MakeImageVolume(std::shared_ptr<ImageVol
 ImageVolumeInstall::ImageVolumeInstall(char16_t driveLetter,
                                        std::shared_ptr<ImageVolumeState> state) {
     const std::u16string path = std::u16string(u"\\\\.\\") + driveLetter + u':';
-    previous_ = platform::SetVolumeOpener(
+    previous_ = platform::SetVolumeOpenerForTests(
         [path, state](const std::u16string& asked) -> std::unique_ptr<platform::VolumeDevice> {
             if (asked != path) return nullptr;
             return MakeImageVolume(state);
@@ -182,7 +182,7 @@ ImageVolumeInstall::ImageVolumeInstall(char16_t driveLetter,
 }
 
 ImageVolumeInstall::~ImageVolumeInstall() {
-    platform::SetVolumeOpener(std::move(previous_));
+    platform::SetVolumeOpenerForTests(std::move(previous_));
 }
 
 } // namespace ntfs

@@ -142,7 +142,7 @@ void WindowTest::TearDown() {
         if (msg.message != WM_QUIT) DispatchMessageW(&msg);
     }
     platform::SetModuleFileNameForTests(u"");
-    platform::SetVolumeOpener({});
+    platform::SetVolumeOpenerForTests({});
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
 }
