@@ -2,7 +2,10 @@
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/shared_state.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/text.h"
+#include "scan/folder_walk.h"
 #include "scan/uMFTSearchFile.h"
 #include "search/search_names.h"
 
@@ -44,35 +47,53 @@ void ClearRows(SearchView& view) {
     g_previousRows.clear();
 }
 
-bool Scan(SearchView& view) {
-    if (view.ShowProgress()) {
+enum class Built { Kept, Loaded, Scanned, Walked, Failed };
+
+// Builds the index by the change journal, or, when that cannot be read (no administrator rights,
+// not NTFS, Wine), by walking the drive's folders; `walkError` says why the walk could not start
+// either.
+Built Scan(SearchView& view, std::uint32_t& walkError) {
+    const bool progress = view.ShowProgress();
+    if (progress) {
         ScanCount = 0;
         DirList.clear();
         FileList.clear();
-        return MFTEnumFilesCallback(IndexedDrive, OnScanEntry);
+        if (MFTEnumFilesCallback(IndexedDrive, OnScanEntry)) return Built::Scanned;
+    } else if (MFTEnumFiles(IndexedDrive, FileList, DirList)) {
+        return Built::Scanned;
     }
-    return MFTEnumFiles(IndexedDrive, FileList, DirList);
+    FolderWalkReport report;
+    bool walked;
+    if (progress) {
+        ScanCount = 0;
+        DirList.clear();
+        FileList.clear();
+        walked = FolderWalkFilesCallback(IndexedDrive, OnScanEntry, &report);
+    } else {
+        walked = FolderWalkFiles(IndexedDrive, FileList, DirList, &report);
+    }
+    walkError = report.rootError;
+    return walked ? Built::Walked : Built::Failed;
 }
 
-enum class Built { Kept, Loaded, Scanned, ScanFailed };
-
 // Makes sure the index of `letter` is in memory, by whichever way the options choose.
-Built BuildIndex(SearchView& view, char16_t letter) {
+Built BuildIndex(SearchView& view, char16_t letter, std::uint32_t& walkError) {
     if (letter == IndexedDrive) return Built::Kept;
     IndexedDrive = letter;
+    Built built;
     try {
         if (!view.NewIndexChosen() && loaddt()) return Built::Loaded;
-        if (Scan(view)) return Built::Scanned;
+        built = Scan(view, walkError);
     } catch (...) {
         ForgetIndex();
         throw;
     }
-    ForgetIndex();
-    return Built::ScanFailed;
+    if (built == Built::Failed) ForgetIndex();
+    return built;
 }
 
-// "搜索完成,耗时%.2f秒" for a run from tick `start` to tick `end`.
-std::u16string ElapsedText(std::uint32_t start, std::uint32_t end, char16_t decimalSeparator) {
+// The seconds from tick `start` to tick `end`, as "%.2f" writes them, with the user's separator.
+std::u16string Seconds(std::uint32_t start, std::uint32_t end, char16_t decimalSeparator) {
     // Unsigned subtraction is the difference modulo 2^32, so a wrap of the counter in between
     // still gives the time taken.
     const std::uint32_t elapsed = end - start;
@@ -84,13 +105,32 @@ std::u16string ElapsedText(std::uint32_t start, std::uint32_t end, char16_t deci
     std::u16string seconds = platform::AsciiText(std::string_view(digits, std::size_t(last - digits)));
     for (char16_t& c : seconds)
         if (c == u'.') c = decimalSeparator;
-    return u"搜索完成,耗时" + seconds + u"秒";
+    return seconds;
 }
 
-// What panel 1 says when the volume behind the letter could not be read.
-std::u16string FailedScanText(char16_t driveLetter) {
-    return u"无法读取磁盘 " + std::u16string(1, driveLetter) +
-           u":（需要管理员权限，且须为 NTFS 卷）";
+// Why a drive could be read neither through its change journal nor folder by folder, from the
+// error of opening its root.
+std::u16string Reason(std::uint32_t error) {
+    switch (error) {
+    case platform::kErrorFileNotFound:
+    case platform::kErrorPathNotFound: // Windows, for a letter with nothing behind it
+    case platform::kErrorInvalidDrive: // Wine, likewise
+    case platform::kErrorBadNetPath:   // a network drive whose server is gone
+        return u"没有这个驱动器";
+    case platform::kErrorAccessDenied:
+        return u"拒绝访问";
+    case platform::kErrorNotReady:
+        return u"驱动器未就绪";
+    case platform::kErrorUnrecognizedVolume:
+        return u"不是 NTFS 卷，也无法识别其文件系统";
+    default:
+        return u"错误 " + platform::DecimalText(error);
+    }
+}
+
+// What panel 1 says when the drive behind the letter could not be read at all.
+std::u16string UnreadableText(char16_t driveLetter, std::uint32_t error) {
+    return u"无法读取磁盘 " + std::u16string(1, driveLetter) + u":（" + Reason(error) + u"）";
 }
 
 void Run(SearchView& view) {
@@ -100,7 +140,8 @@ void Run(SearchView& view) {
     if (drive.empty()) return;
 
     const char16_t letter = drive[0];
-    const Built built = BuildIndex(view, letter);
+    std::uint32_t walkError = 0;
+    const Built built = BuildIndex(view, letter, walkError);
 
     const std::u16string text = view.SearchText();
     ClearRows(view);
@@ -108,13 +149,18 @@ void Run(SearchView& view) {
                 [&view](const NameView& name) { view.AddRow(name); });
 
     view.SetStatusText(0, u"找到" + platform::DecimalText(static_cast<std::int64_t>(ResultList.size())) + u"个文件");
-    if (built == Built::ScanFailed) {
-        view.SetStatusText(1, FailedScanText(letter));
+    if (built == Built::Failed) {
+        view.SetStatusText(1, UnreadableText(letter, walkError));
         return;
     }
-    view.SetStatusText(1, ElapsedText(start, view.TickCount(), view.DecimalSeparator()));
+    const std::u16string seconds = Seconds(start, view.TickCount(), view.DecimalSeparator());
+    if (built == Built::Walked)
+        view.SetStatusText(1, u"已逐个文件夹建立索引,耗时" + seconds + u"秒");
+    else
+        view.SetStatusText(1, u"搜索完成,耗时" + seconds + u"秒");
 
-    if (built == Built::Scanned && !view.DoNotSaveIndex()) savedt();
+    const bool fresh = built == Built::Scanned || built == Built::Walked;
+    if (fresh && !view.DoNotSaveIndex()) savedt();
 }
 
 } // namespace

@@ -28,10 +28,19 @@
 // when a run starts and `RunStateChanged(false)` when it ends, an error included, so the window
 // can show that the search button is busy.
 //
-// When the index cannot be built, nothing stale is kept as the drive's index: after a scan that
-// reports false, or an error while loading or scanning, both lists are empty and IndexedDrive is
-// 'A' again, so the next run on that letter builds the index anew. A failed scan is said in
-// status panel 1 ("无法读取磁盘 C:（…）") instead of the time taken; panel 0 still shows the count.
+// Building the index: when the change-journal scan reports false (no administrator rights, a
+// volume that is not NTFS, Wine), the drive's folders are walked instead, in the same form (bulk,
+// or streaming through OnScanEntry with the same progress); a walk that gets going sets the fresh
+// mark as a successful scan does, so the index is saved, and panel 1 says
+// "已逐个文件夹建立索引,耗时%.2f秒" instead of "搜索完成,耗时%.2f秒".
+//
+// When the index cannot be built, nothing stale is kept as the drive's index: after a walk that
+// cannot read the drive's root either, or an error while loading or scanning, both lists are empty
+// and IndexedDrive is 'A' again, so the next run on that letter builds the index anew. An
+// unreadable drive is said in status panel 1 with its letter and the reason the root could not be
+// opened, "无法读取磁盘 C:（没有这个驱动器）" (or "拒绝访问", "驱动器未就绪",
+// "不是 NTFS 卷，也无法识别其文件系统", "错误 n"), instead of the time taken; panel 0 still shows
+// the count.
 //
 // Errors: an EInOutError of the index files leaves the run. A load error leaves it before the rows
 // or the status texts change; a save error after both status texts are set, with the index and the

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 PREFIX="$(wine_prefix_path)"
 # Raised whenever a step below changes, so existing prefixes pick the change up.
-SETUP_VERSION=1
+SETUP_VERSION=2
 STAMP="$PREFIX/.qlxq-setup"
 
 if [ "$(cat "$STAMP" 2>/dev/null)" = "$SETUP_VERSION" ]; then
@@ -57,6 +57,11 @@ for r in "${reg[@]}"; do
 done
 # Registry changes reach the prefix's files only when the server exits.
 wineserver -w
+
+# T: is the tests' own drive, a plain folder of the prefix: the folder walk is tested on trees the
+# tests make there. A drive appears only to a wineserver started after its link was made.
+mkdir -p "$PREFIX/drive_t"
+ln -sfn ../drive_t "$PREFIX/dosdevices/t:"
 
 echo "$SETUP_VERSION" >"$STAMP"
 echo "== Wine prefix ready: $PREFIX" >&2

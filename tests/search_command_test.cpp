@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
+#include "support/folder_lister_stub.h"
 #include "support/indexed_disk.h"
 #include "support/temp_folder.h"
 
@@ -864,6 +865,10 @@ TEST_P(UnreadableDrive, SaysSoSavesNothingAndIsTriedAgain) {
     volume->failAt = c.failAt;
     volume->failAtEnumCall = 2; // with Stage::Enum: a device error after the first buffer
     SimVolumeInstall install(u'C', volume);
+    // Nor can the drive's folders be read.
+    FolderListerHooks hooks;
+    hooks.failWith = [](const std::u16string&) -> std::uint32_t { return 5; };
+    ScopedFolderLister lister(hooks);
     FakeView view;
     view.progress = c.progress;
     view.ticks = {0, 1234};
@@ -871,7 +876,7 @@ TEST_P(UnreadableDrive, SaysSoSavesNothingAndIsTriedAgain) {
     Button4Click(view);
 
     EXPECT_EQ(U8(view.Last(0)), "找到0个文件");
-    EXPECT_EQ(U8(view.Last(1)), "无法读取磁盘 C:（需要管理员权限，且须为 NTFS 卷）");
+    EXPECT_EQ(U8(view.Last(1)), "无法读取磁盘 C:（拒绝访问）");
     EXPECT_EQ(view.clears, 1);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_TRUE(ResultList.empty());
@@ -911,10 +916,138 @@ TEST_F(SearchCommand, NoVolumeBehindTheLetterIsSaidWithThatLetter) {
     view.drive = u"q:\\";
     view.noSave = false;
     Button4Click(view);
-    EXPECT_EQ(U8(view.Last(1)), "无法读取磁盘 q:（需要管理员权限，且须为 NTFS 卷）");
+    EXPECT_EQ(U8(view.Last(1)), "无法读取磁盘 q:（没有这个驱动器）");
     EXPECT_EQ(IndexedDrive, u'A');
     EXPECT_FALSE(fs::exists(File(u'q', "f.db")));
 }
+
+// --- the folder walk, when the change journal cannot be read ----------------------------------
+
+// A drive whose journal cannot be read and whose folders are a small real tree: C:\ is read from
+// a temporary folder.
+class WalkedDrive : public SearchCommand, public testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        SearchCommand::SetUp();
+        const fs::path root = tree_.host();
+        fs::create_directories(root / "docs" / "old");
+        for (int i = 1; i <= 23; ++i)
+            std::ofstream(root / "docs" / ("note" + std::to_string(i) + ".txt")) << "x";
+        std::ofstream(root / "docs" / "old" / "plan.txt") << "x";
+        std::ofstream(root / "readme.md") << "x";
+        hooks_.drive = u"C:\\";
+        hooks_.driveFolder = tree_.windows();
+        volume_->failAt = Stage::Open;
+    }
+    TempFolder tree_;
+    FolderListerHooks hooks_;
+    std::shared_ptr<SimVolumeState> volume_ = VolumeOf(kVolumeC);
+};
+
+TEST_P(WalkedDrive, TakesOverFromAFailedScanAndIsSavedAndLoadedLikeAScannedIndex) {
+    const bool streaming = GetParam();
+    SimVolumeInstall install(u'C', volume_);
+    ScopedFolderLister lister(hooks_);
+    FakeView view;
+    view.progress = streaming;
+    view.search = u"plan";
+    view.ticks = {1000, 1250};
+
+    Button4Click(view);
+
+    EXPECT_EQ(volume_->opened, 0); // the scan was tried first: its open failed
+    EXPECT_EQ(volume_->openedPaths.size(), 1u);
+    EXPECT_EQ(IndexedDrive, u'C');
+    EXPECT_EQ(FileList.size(), 25u);
+    EXPECT_EQ(DirList.size(), 2u);
+    EXPECT_EQ(view.rows, (std::vector<std::u16string>{u"plan.txt"}));
+    EXPECT_EQ(U8(view.Last(0)), "找到1个文件");
+    EXPECT_EQ(U8(view.Last(1)), "已逐个文件夹建立索引,耗时0.25秒");
+    // The streaming walk reports as the streaming scan does: every tenth file, messages per file.
+    EXPECT_EQ(view.messages, streaming ? 25 : 0);
+    EXPECT_EQ(view.panel[0].size(), streaming ? 3u : 1u);
+    if (streaming) {
+        EXPECT_EQ(U8(view.panel[0][1]), "搜索20个文件");
+    }
+
+    // The walked index was saved: the next start that uses the saved index loads it, and its
+    // paths rebuild from the loaded lists as from the walked ones.
+    const std::vector<TFileInfo1> walkedFiles = Items(FileList), walkedDirs = Items(DirList);
+    EXPECT_EQ(Saved(File(u'C', "f.db")), walkedFiles);
+    EXPECT_EQ(Saved(File(u'C', "p.db")), walkedDirs);
+    FileList.clear();
+    DirList.clear();
+    IndexedDrive = u'A';
+    FakeView later;
+    later.newIndex = false;
+    later.search = u"plan";
+    Button4Click(later);
+    EXPECT_EQ(later.rows, (std::vector<std::u16string>{u"plan.txt"}));
+    EXPECT_EQ(Items(FileList), walkedFiles);
+    EXPECT_EQ(Items(DirList), walkedDirs);
+    EXPECT_EQ(U8(later.Last(1)).rfind("搜索完成,耗时", 0), 0u);
+}
+
+TEST_P(WalkedDrive, IsNotSavedWhenTheUserSaidSo) {
+    SimVolumeInstall install(u'C', volume_);
+    ScopedFolderLister lister(hooks_);
+    FakeView view;
+    view.progress = GetParam();
+    view.noSave = true;
+    Button4Click(view);
+    EXPECT_EQ(FileList.size(), 25u);
+    EXPECT_FALSE(fs::exists(File(u'C', "f.db")));
+    EXPECT_FALSE(fs::exists(File(u'C', "p.db")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WalkedDrive, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "streaming" : "bulk"; });
+
+TEST_F(SearchCommand, AScanThatWorksIsNotFollowedByAWalk) {
+    SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
+    int listed = 0;
+    FolderListerHooks hooks;
+    hooks.failWith = [&](const std::u16string&) -> std::uint32_t {
+        ++listed;
+        return 5;
+    };
+    ScopedFolderLister lister(hooks);
+    FakeView view;
+    Button4Click(view);
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(U8(view.Last(1)).rfind("搜索完成,耗时", 0), 0u);
+    EXPECT_EQ(Items(FileList), Part(kVolumeC, false));
+}
+
+// Why neither the journal nor the folders could be read, by the error of opening the root.
+struct ReasonCase {
+    std::uint32_t error;
+    const char* text;
+};
+
+class UnreadableReason : public SearchCommand, public testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(UnreadableReason, IsSaidWithTheLetter) {
+    FolderListerHooks hooks;
+    const std::uint32_t error = GetParam().error;
+    hooks.failWith = [error](const std::u16string&) { return error; };
+    ScopedFolderLister lister(hooks);
+    FakeView view;
+    view.drive = u"E:\\";
+    Button4Click(view);
+    EXPECT_EQ(U8(view.Last(1)), GetParam().text);
+    EXPECT_EQ(IndexedDrive, u'A');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, UnreadableReason,
+    testing::Values(ReasonCase{3, "无法读取磁盘 E:（没有这个驱动器）"},
+                    ReasonCase{15, "无法读取磁盘 E:（没有这个驱动器）"},
+                    ReasonCase{5, "无法读取磁盘 E:（拒绝访问）"},
+                    ReasonCase{21, "无法读取磁盘 E:（驱动器未就绪）"},
+                    ReasonCase{1005, "无法读取磁盘 E:（不是 NTFS 卷，也无法识别其文件系统）"},
+                    ReasonCase{1117, "无法读取磁盘 E:（错误 1117）"}),
+    [](const auto& info) { return "error_" + std::to_string(info.param.error); });
 
 // --- errors
 // ---------------------------------------------------------------------------------------

@@ -101,5 +101,28 @@ TEST_F(Screenshot, AfterASearch) {
     EXPECT_GT(colours, 50);
 }
 
+// What a new user sees under Wine: drive C:, "新建文件索引", a search; the change journal cannot be
+// read there, so the drive's folders are walked: <screenshots>/window-walk-<dpi>dpi.png.
+TEST_F(Screenshot, AfterASearchOfTheRealDriveC) {
+    if (g_screenshotFolder.empty()) GTEST_SKIP() << "no --screenshots folder given";
+    Open(u"CDE");
+    SetText(form().ComboBox1, u"C:\\");
+    SetText(form().Edit1, u"shell32");
+    ClickSearch();
+    ASSERT_FALSE(Rows().empty());
+    ListView_SetItemState(form().ListView1, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    RedrawWindow(form().Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 10; ++i) {
+        Pump();
+        Sleep(30);
+    }
+    CreateDirectoryW(g_screenshotFolder.c_str(), nullptr);
+    const std::wstring path =
+        g_screenshotFolder + L"\\window-walk-" + std::to_wstring(form().Dpi()) + L"dpi.png";
+    int colours = 0;
+    ASSERT_TRUE(SaveWindowPng(form().Handle(), path, colours));
+    EXPECT_GT(colours, 50);
+}
+
 } // namespace
 } // namespace windowtest

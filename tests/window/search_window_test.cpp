@@ -76,16 +76,18 @@ TEST_F(Search, SavedIndexIsLoadedAndSearched) {
     EXPECT_EQ(volume->opened, 0);
 }
 
-TEST_F(Search, RealScanFailsUnderWineAndFindsNothing) {
+TEST_F(Search, RealScanFailsUnderWineSoTheFoldersOfCAreWalked) {
     Open(u"CDE");
     SetText(form().ComboBox1, u"C:\\");
-    SetText(form().Edit1, u"a");
+    SetText(form().Edit1, u".dll");
     ClickSearch();
-    EXPECT_TRUE(Rows().empty());
-    EXPECT_EQ(Panel(0), u"找到0个文件");
-    EXPECT_EQ(Panel(1), u"无法读取磁盘 C:（需要管理员权限，且须为 NTFS 卷）");
-    EXPECT_FALSE(std::filesystem::exists(File("Cf.db")));
-    EXPECT_FALSE(std::filesystem::exists(File("Cp.db")));
+    // A fresh prefix's C: holds hundreds of the system's .dll files.
+    EXPECT_GT(Rows().size(), 100u);
+    EXPECT_EQ(Rows().size(), ResultList.size());
+    EXPECT_EQ(Panel(0), u"找到" + platform::DecimalText(std::int64_t(Rows().size())) + u"个文件");
+    EXPECT_TRUE(StartsWith(Panel(1), u"已逐个文件夹建立索引,耗时")) << platform::ToUtf8(Panel(1));
+    EXPECT_TRUE(std::filesystem::exists(File("Cf.db")));
+    EXPECT_TRUE(std::filesystem::exists(File("Cp.db")));
 }
 
 TEST_F(Search, BulkScanFillsTheRowsAndSavesTheIndex) {

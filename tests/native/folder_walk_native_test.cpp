@@ -1,0 +1,321 @@
+// The folder walk over real temporary trees, through the native listing (readdir, inode numbers as
+// ids). What it must find is what `find` lists for the same tree.
+#include "scan/assigned_reference.h"
+#include "scan/folder_walk.h"
+#include "support/folder_lister_stub.h"
+#include "support/temp_folder.h"
+#include "support/walk_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+using walkpaths::Delivered;
+using walkpaths::PathEntry;
+
+namespace {
+
+void Touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+// A tree with what makes a walk go wrong: names that are not ASCII, a wide folder, a deep chain,
+// links that lead back up, a file with three names, a dangling link, an empty folder.
+void MakeTree(const fs::path& root) {
+    Touch(root / u8"中文文件夹" / u8"报告.txt");
+    Touch(root / u8"中文文件夹" / u8"子目录" / u8"数据.csv");
+    Touch(root / u8"café" / u8"résumé.doc");
+    fs::create_directories(root / u8"naïve Ünïcödé");
+    for (int i = 0; i < 2000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.txt", i);
+        Touch(root / "wide" / name);
+    }
+    fs::path deep = root / "deep";
+    for (int level = 1; level <= 40; ++level) deep /= "level" + std::to_string(level);
+    Touch(deep / "bottom.txt");
+    fs::create_directories(root / "loop" / "inner");
+    fs::create_directory_symlink("..", root / "loop" / "inner" / "back");
+    fs::create_directory_symlink(".", root / "loop" / "self");
+    fs::create_symlink("nowhere", root / "dangling");
+    Touch(root / "links" / "original.txt");
+    fs::create_hard_link(root / "links" / "original.txt", root / "links" / "second.txt");
+    fs::create_directories(root / "other");
+    fs::create_hard_link(root / "links" / "original.txt", root / "other" / "third.txt");
+    fs::create_directories(root / "empty");
+}
+
+// What `find` lists under `root`, without following links: each path relative to the root, "\"
+// between names, a folder being whatever leads to a folder (as a link to one is listed).
+std::vector<PathEntry> FindTree(const fs::path& root) {
+    const std::string command = "find '" + root.string() + "' -mindepth 1 -printf '%P\\t%Y\\n'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("find did not start");
+    std::vector<PathEntry> out;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    ssize_t n;
+    while ((n = ::getline(&line, &capacity, pipe)) > 0) {
+        std::string text(line, std::size_t(n));
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::size_t tab = text.rfind('\t');
+        std::u16string path = walkpaths::Utf16(text.substr(0, tab));
+        for (char16_t& c : path)
+            if (c == u'/') c = u'\\';
+        out.push_back({path, text.substr(tab + 1) == "d"});
+    }
+    std::free(line);
+    if (::pclose(pipe) != 0) throw std::runtime_error("find failed");
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<PathEntry> Without(std::vector<PathEntry> paths, const std::u16string& folder) {
+    std::erase_if(paths, [&](const PathEntry& p) { return p.path.rfind(folder + u"\\", 0) == 0; });
+    return paths;
+}
+
+std::uint64_t Inode(const fs::path& p) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) return 0;
+    return st.st_ino;
+}
+
+struct FolderWalkNative : testing::Test {
+    void SetUp() override {
+        MakeTree(tree.host());
+        expected = FindTree(tree.host());
+    }
+    TempFolder tree;
+    std::vector<PathEntry> expected;
+};
+
+TEST_F(FolderWalkNative, PathsRebuiltFromTheListsAreTheTree) {
+    Tfileinfos1 files, dirs;
+    FolderWalkReport report;
+    ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs, &report));
+    EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), expected);
+    ASSERT_GT(expected.size(), 2040u);
+    EXPECT_EQ(report.entries, expected.size());
+    EXPECT_EQ(report.foldersSkipped, 0u);
+    EXPECT_EQ(report.linksNotEntered, 2u); // loop\inner\back and loop\self
+    EXPECT_EQ(report.assignedNumbers, 0u);
+    EXPECT_EQ(report.rootError, 0u);
+}
+
+TEST_F(FolderWalkNative, BulkAndStreamingDeliverTheSameEntries) {
+    Tfileinfos1 files, dirs;
+    ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs));
+    bool ok = false;
+    FolderWalkReport report;
+    const std::vector<Delivered> streamed = walkpaths::WalkStreaming(tree.windows(), ok, &report);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(streamed.size(), report.entries);
+    EXPECT_EQ(walkpaths::FoldersThenFiles(streamed), walkpaths::Entries(files, dirs));
+}
+
+TEST_F(FolderWalkNative, ReferenceNumbersAreTheInodesAndLinkedNamesShareOne) {
+    Tfileinfos1 files, dirs;
+    ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs));
+    const std::uint64_t rootInode = Inode(tree.host());
+    std::map<std::u16string, std::uint64_t> byName;
+    for (const Tfileinfos1* list : {&files, &dirs}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            byName[list->name(i).str()] = list->fileReferenceNumber(i);
+            if (list->name(i) == std::u16string_view(u"中文文件夹") ||
+                list->name(i) == std::u16string_view(u"wide")) {
+                EXPECT_EQ(list->parentFileReferenceNumber(i), rootInode);
+            }
+        }
+    }
+    EXPECT_EQ(byName[u"中文文件夹"], Inode(tree.host() / u8"中文文件夹"));
+    EXPECT_EQ(byName[u"报告.txt"], Inode(tree.host() / u8"中文文件夹" / u8"报告.txt"));
+    EXPECT_EQ(byName[u"résumé.doc"], Inode(tree.host() / u8"café" / u8"résumé.doc"));
+    const std::uint64_t linked = Inode(tree.host() / "links" / "original.txt");
+    EXPECT_EQ(byName[u"second.txt"], linked);
+    EXPECT_EQ(byName[u"third.txt"], linked);
+    EXPECT_EQ(byName[u"back"], Inode(tree.host() / "loop" / "inner" / "back"));
+}
+
+TEST_F(FolderWalkNative, LinksToFoldersAreFoldersThatAreNotEntered) {
+    Tfileinfos1 files, dirs;
+    ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs));
+    const std::vector<PathEntry> paths = walkpaths::RebuiltPaths(files, dirs);
+    EXPECT_TRUE(std::binary_search(paths.begin(), paths.end(),
+                                   PathEntry{u"loop\\inner\\back", true}));
+    EXPECT_TRUE(std::binary_search(paths.begin(), paths.end(), PathEntry{u"loop\\self", true}));
+    EXPECT_TRUE(std::binary_search(paths.begin(), paths.end(), PathEntry{u"dangling", false}));
+    for (const PathEntry& p : paths) {
+        EXPECT_NE(p.path.rfind(u"loop\\self\\", 0), 0u) << walkpaths::Utf8(p.path);
+        EXPECT_NE(p.path.rfind(u"loop\\inner\\back\\", 0), 0u) << walkpaths::Utf8(p.path);
+    }
+}
+
+// Ids as some file systems give them: none at all, one for everything, few that repeat, or ids
+// that look like the walk's own numbers.
+struct IdCase {
+    const char* name;
+    std::uint64_t (*map)(std::uint64_t);
+    bool filesKeepTheirIds; // a file's repeated id is kept; a missing or tagged one is not
+};
+
+class RepeatedIds : public testing::TestWithParam<IdCase> {
+  protected:
+    void SetUp() override { MakeTree(tree.host()); }
+    TempFolder tree;
+};
+
+TEST_P(RepeatedIds, PathsStillRebuildAndFolderNumbersAreUnique) {
+    const std::vector<PathEntry> expected = FindTree(tree.host());
+    FolderListerHooks hooks;
+    hooks.mapId = GetParam().map;
+    ScopedFolderLister lister(hooks);
+    Tfileinfos1 files, dirs;
+    FolderWalkReport report;
+    ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs, &report));
+    EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), expected);
+
+    std::unordered_set<std::uint64_t> numbers;
+    for (std::size_t i = 0; i < dirs.size(); ++i)
+        EXPECT_TRUE(numbers.insert(dirs.fileReferenceNumber(i)).second) << i;
+    EXPECT_GT(report.assignedNumbers, 0u);
+
+    std::uint64_t assigned = 0;
+    for (const Tfileinfos1* list : {&files, &dirs})
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (IsAssignedReference(list->fileReferenceNumber(i))) ++assigned;
+    EXPECT_EQ(assigned, report.assignedNumbers);
+
+    const std::uint64_t fileId = GetParam().map(Inode(tree.host() / "links" / "original.txt"));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files.name(i) != std::u16string_view(u"second.txt")) continue;
+        if (GetParam().filesKeepTheirIds) {
+            EXPECT_EQ(files.fileReferenceNumber(i), fileId);
+        } else {
+            EXPECT_TRUE(IsAssignedReference(files.fileReferenceNumber(i)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderWalkNative, RepeatedIds,
+    testing::Values(IdCase{"none", [](std::uint64_t) -> std::uint64_t { return 0; }, false},
+                    IdCase{"one", [](std::uint64_t) -> std::uint64_t { return 42; }, true},
+                    IdCase{"few", [](std::uint64_t id) -> std::uint64_t { return id % 3 + 1; },
+                           true},
+                    IdCase{"tagged",
+                           [](std::uint64_t id) { return kAssignedReferenceTag | (id & 0xFFFF); },
+                           false}),
+    [](const testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FolderWalkNative, AFolderRemovedDuringTheWalkIsListedSkippedAndCounted) {
+    Touch(tree.host() / "gone" / "a" / "b.txt");
+    Touch(tree.host() / "gone" / "c.txt");
+    const std::vector<PathEntry> all = FindTree(tree.host());
+    const std::u16string root = tree.windows();
+    const fs::path gone = tree.host() / "gone";
+    // Removed once the root has been read: "gone" is on the walk's list, but no longer there.
+    FolderListerHooks hooks;
+    hooks.afterList = [&](const std::u16string& path) {
+        if (path == root) fs::remove_all(gone);
+    };
+    ScopedFolderLister lister(hooks);
+    Tfileinfos1 files, dirs;
+    FolderWalkReport report;
+    ASSERT_TRUE(FolderWalkTree(root, files, dirs, &report));
+    EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), Without(all, u"gone"));
+    EXPECT_EQ(report.foldersSkipped, 1u);
+}
+
+TEST_F(FolderWalkNative, AFolderThatRefusesAccessIsListedSkippedAndCounted) {
+    Touch(tree.host() / "secret" / "hidden.txt");
+    const std::vector<PathEntry> all = FindTree(tree.host());
+    const std::u16string secret = tree.windows() + u"secret\\";
+    FolderListerHooks hooks;
+    hooks.failWith = [&](const std::u16string& path) -> std::uint32_t {
+        return path == secret ? 5 : 0;
+    };
+    ScopedFolderLister lister(hooks);
+    Tfileinfos1 files, dirs;
+    FolderWalkReport report;
+    ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs, &report));
+    EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), Without(all, u"secret"));
+    EXPECT_EQ(report.foldersSkipped, 1u);
+}
+
+TEST_F(FolderWalkNative, AFolderWithoutReadPermissionIsSkippedByTheRealListing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    Touch(tree.host() / "locked" / "inside.txt");
+    const std::vector<PathEntry> all = FindTree(tree.host());
+    fs::permissions(tree.host() / "locked", fs::perms::none);
+    Tfileinfos1 files, dirs;
+    FolderWalkReport report;
+    const bool ok = FolderWalkTree(tree.windows(), files, dirs, &report);
+    fs::permissions(tree.host() / "locked", fs::perms::owner_all);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), Without(all, u"locked"));
+    EXPECT_EQ(report.foldersSkipped, 1u);
+}
+
+TEST_F(FolderWalkNative, ARootThatCannotBeReadDeliversNothingAndSaysWhy) {
+    struct Case {
+        std::u16string root;
+        std::uint32_t error;
+    };
+    Touch(tree.host() / "plain.txt");
+    for (const Case& c : {Case{tree.windows() + u"missing\\", 3u},
+                          Case{tree.windows() + u"plain.txt\\", 267u}}) {
+        Tfileinfos1 files, dirs;
+        files.append(u"stale.txt", 7, 5);
+        dirs.append(u"stale", 5, 5);
+        FolderWalkReport report;
+        EXPECT_FALSE(FolderWalkTree(c.root, files, dirs, &report));
+        EXPECT_EQ(report.rootError, c.error);
+        EXPECT_EQ(files.size(), 0u);
+        EXPECT_EQ(dirs.size(), 0u);
+        bool ok = true;
+        EXPECT_TRUE(walkpaths::WalkStreaming(c.root, ok).empty());
+        EXPECT_FALSE(ok);
+    }
+}
+
+TEST_F(FolderWalkNative, ADriveLetterIsWalkedFromItsRoot) {
+    FolderListerHooks hooks;
+    hooks.drive = u"Q:\\";
+    hooks.driveFolder = tree.windows();
+    ScopedFolderLister lister(hooks);
+    Tfileinfos1 files, dirs;
+    ASSERT_TRUE(FolderWalkFiles(u'Q', files, dirs));
+    EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), expected);
+    EXPECT_FALSE(FolderWalkFiles(u'R', files, dirs)); // no such drive here
+}
+
+int g_calls = 0;
+void ThrowOnTenth(const TFileInfo&) {
+    if (++g_calls == 10) throw std::runtime_error("tenth");
+}
+
+TEST_F(FolderWalkNative, AnErrorInTheCallbackEndsTheWalk) {
+    g_calls = 0;
+    EXPECT_THROW(FolderWalkTreeCallback(tree.windows(), ThrowOnTenth), std::runtime_error);
+    EXPECT_EQ(g_calls, 10);
+}
+
+TEST_F(FolderWalkNative, ANullCallbackStillWalksTheWholeTree) {
+    FolderWalkReport report;
+    EXPECT_TRUE(FolderWalkTreeCallback(tree.windows(), nullptr, &report));
+    EXPECT_EQ(report.entries, expected.size());
+}
+
+} // namespace
