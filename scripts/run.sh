@@ -24,6 +24,10 @@ MSG
 fi
 
 need_packages "${WINDOWS_PACKAGES[@]}"
+# The program runs in a prefix of its own, apart from the tests' (whose drive T: holds test trees),
+# so its drive box offers only the drives a user has: C: (the prefix's drive_c) and Z: (/).
+export QLXQ_WINEPREFIX="${QLXQ_WINEPREFIX:-$ROOT/build/wineprefix-app}"
+export QLXQ_TEST_DRIVE=0
 "$ROOT/scripts/wineprefix.sh" >/dev/null &
 prefix_setup=$!
 cmake -S "$ROOT" -B "$ROOT/build/win" -G "Unix Makefiles" \

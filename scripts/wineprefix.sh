@@ -59,9 +59,12 @@ done
 wineserver -w
 
 # T: is the tests' own drive, a plain folder of the prefix: the folder walk is tested on trees the
-# tests make there. A drive appears only to a wineserver started after its link was made.
-mkdir -p "$PREFIX/drive_t"
-ln -sfn ../drive_t "$PREFIX/dosdevices/t:"
+# tests make there. A drive appears only to a wineserver started after its link was made. The
+# prefix that scripts/run.sh starts the program in has no such drive (QLXQ_TEST_DRIVE=0).
+if [ "${QLXQ_TEST_DRIVE:-1}" = 1 ]; then
+    mkdir -p "$PREFIX/drive_t"
+    ln -sfn ../drive_t "$PREFIX/dosdevices/t:"
+fi
 
 echo "$SETUP_VERSION" >"$STAMP"
 echo "== Wine prefix ready: $PREFIX" >&2
