@@ -66,7 +66,28 @@ bool SaveWindowPng(HWND hwnd, const std::wstring& path, int& distinctColours) {
     return ok;
 }
 
-using Screenshot = WindowTest;
+class Screenshot : public WindowTest {
+  protected:
+    // Selects row `row`, lets the window settle, and saves it as
+    // <screenshots>/<prefix><dpi>dpi.png.
+    void SaveWithRowSelected(int row, const std::wstring& prefix) {
+        ListView_SetItemState(form().ListView1, row, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        RedrawWindow(form().Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        for (int i = 0; i < 10; ++i) {
+            Pump();
+            Sleep(30);
+        }
+        CreateDirectoryW(g_screenshotFolder.c_str(), nullptr);
+        const std::wstring path =
+            g_screenshotFolder + L"\\" + prefix + std::to_wstring(form().Dpi()) + L"dpi.png";
+        int colours = 0;
+        ASSERT_TRUE(SaveWindowPng(form().Handle(), path, colours));
+        // A blank or one-colour capture means the display showed nothing.
+        EXPECT_GT(colours, 50);
+    }
+};
 
 TEST_F(Screenshot, AfterASearch) {
     if (g_screenshotFolder.empty()) GTEST_SKIP() << "no --screenshots folder given";
@@ -84,21 +105,7 @@ TEST_F(Screenshot, AfterASearch) {
     SetText(form().Edit1, u"报告");
     ClickSearch();
     ASSERT_EQ(Rows().size(), 4u);
-    // Select a row, and let the window settle before the picture.
-    ListView_SetItemState(form().ListView1, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    RedrawWindow(form().Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int i = 0; i < 10; ++i) {
-        Pump();
-        Sleep(30);
-    }
-
-    CreateDirectoryW(g_screenshotFolder.c_str(), nullptr);
-    const std::wstring path =
-        g_screenshotFolder + L"\\window-" + std::to_wstring(form().Dpi()) + L"dpi.png";
-    int colours = 0;
-    ASSERT_TRUE(SaveWindowPng(form().Handle(), path, colours));
-    // A blank or one-colour capture means the display showed nothing.
-    EXPECT_GT(colours, 50);
+    SaveWithRowSelected(1, L"window-");
 }
 
 // What a new user sees under Wine: drive C:, "新建文件索引", a search; the change journal cannot be
@@ -110,18 +117,7 @@ TEST_F(Screenshot, AfterASearchOfTheRealDriveC) {
     SetText(form().Edit1, u"shell32");
     ClickSearch();
     ASSERT_FALSE(Rows().empty());
-    ListView_SetItemState(form().ListView1, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    RedrawWindow(form().Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int i = 0; i < 10; ++i) {
-        Pump();
-        Sleep(30);
-    }
-    CreateDirectoryW(g_screenshotFolder.c_str(), nullptr);
-    const std::wstring path =
-        g_screenshotFolder + L"\\window-walk-" + std::to_wstring(form().Dpi()) + L"dpi.png";
-    int colours = 0;
-    ASSERT_TRUE(SaveWindowPng(form().Handle(), path, colours));
-    EXPECT_GT(colours, 50);
+    SaveWithRowSelected(0, L"window-walk-");
 }
 
 } // namespace
