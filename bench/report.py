@@ -55,13 +55,16 @@ line("one heap string per entry (reference)", naive, "B/entry")
 
 print("\nBulk scan: enumeration buffers in memory -> two lists")
 copy = get("BM_CopyBuffersOnly", "ns_per_entry")
-line("memory already touched", get("BM_BulkScan_TouchedMemory", "ns_per_entry"), "ns/entry")
+touched = get("BM_BulkScan_TouchedMemory", "ns_per_entry")
+between = get("BM_BulkScan_TouchedMemory", "copy_ns_per_entry")
+line("memory already touched", touched, "ns/entry")
 line("fresh memory", get("BM_BulkScan_FreshMemory", "ns_per_entry"), "ns/entry")
 line("baseline: copying the buffers only", copy, "ns/entry")
-touched = get("BM_BulkScan_TouchedMemory", "ns_per_entry")
-if touched and copy:
-    r = touched / copy
-    print(f"  the scan costs {r:.2f}x a bare copy of its buffers (target <= 2x: {'met' if r <= 2 else 'NOT MET'})")
+line("the same copy, run between the scans", between, "ns/entry")
+for base, what in ((between, "the copy run between the scans"), (copy, "the copy run on its own")):
+    if touched and base:
+        r = touched / base
+        print(f"  the scan costs {r:.2f}x {what} (target <= 2x: {'met' if r <= 2 else 'NOT MET'})")
 
 
 def verdict(ok):

@@ -8,54 +8,78 @@
 
 #include <cstring>
 #include <malloc.h>
+#include <time.h>
 
 namespace {
 
 std::size_t EntryCount() { return bench::ScannedFiles().size() + bench::ScannedDirs().size(); }
 
-// Baseline: the bytes of every buffer copied into one enumeration buffer, as the system's call does.
+// The scan and its baseline run the same number of timed passes, each after one untimed pass.
+constexpr int kPasses = 10;
+
+// One pass of the baseline: the bytes of every buffer copied into one enumeration buffer, as the
+// system's call does (and as the simulated volume does within every scan).
+void CopyEveryBuffer(const std::vector<std::vector<std::uint8_t>>& buffers, std::uint8_t* target) {
+    for (const auto& b : buffers) {
+        std::memcpy(target, b.data(), b.size());
+        benchmark::DoNotOptimize(target);
+    }
+}
+
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Baseline: copying the buffers only (the least any scan must do).
 void BM_CopyBuffersOnly(benchmark::State& state) {
     const auto& buffers = bench::EnumBuffers();
     std::vector<std::uint8_t> target(512000);
-    for (auto _ : state) {
-        for (const auto& b : buffers) {
-            std::memcpy(target.data(), b.data(), b.size());
-            benchmark::DoNotOptimize(target.data());
-        }
-    }
+    CopyEveryBuffer(buffers, target.data());
+    for (auto _ : state) CopyEveryBuffer(buffers, target.data());
     state.counters["ns_per_entry"] = benchmark::Counter(
         double(EntryCount()) * state.iterations(),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CopyBuffersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyBuffersOnly)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
 
-void ScanOnce(benchmark::State& state, bool touched) {
-    auto sim = std::make_shared<sim::SimVolumeState>();
-    sim->buffers = bench::EnumBuffers();
-    sim::SimVolumeInstall install(u'C', sim);
-    if (touched) bench::KeepFreedMemory();
+// The bulk scan into lists whose memory was touched by the scan before. Between two scans, with
+// the timer stopped, the baseline's copy runs once more and is timed on its own clock: the two
+// figures then come from the same minutes of a shared machine, and their ratio is the one to trust.
+void BM_BulkScan_TouchedMemory(benchmark::State& state) {
+    sim::SimVolumeInstall install(u'C', bench::CorpusVolume());
+    const auto& buffers = bench::EnumBuffers();
+    std::vector<std::uint8_t> target(512000);
+    bench::KeepFreedMemory();
     Tfileinfos1 files, dirs;
-    if (touched) MFTEnumFiles(u'C', files, dirs); // warm the allocator's pages
+    MFTEnumFiles(u'C', files, dirs); // touch the lists' memory once
+    CopyEveryBuffer(buffers, target.data());
+    double copySeconds = 0;
     std::size_t bytes = 0, entries = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // The first copy also writes back what the scan left dirty in the cache; time the second.
+        CopyEveryBuffer(buffers, target.data());
+        const double t = ThreadSeconds();
+        CopyEveryBuffer(buffers, target.data());
+        copySeconds += ThreadSeconds() - t;
+        state.ResumeTiming();
         MFTEnumFiles(u'C', files, dirs);
         entries = files.size() + dirs.size();
         bytes = files.memoryBytes() + dirs.memoryBytes();
     }
     state.counters["ns_per_entry"] = benchmark::Counter(
         double(entries) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["copy_ns_per_entry"] = copySeconds * 1e9 / (double(entries) * state.iterations());
     state.counters["bytes_per_entry"] = double(bytes) / double(entries);
     state.counters["entries"] = double(entries);
 }
-
-void BM_BulkScan_TouchedMemory(benchmark::State& state) { ScanOnce(state, true); }
-BENCHMARK(BM_BulkScan_TouchedMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BulkScan_TouchedMemory)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
 
 // Fresh memory each time: the lists are freed back to the system between runs.
 void BM_BulkScan_FreshMemory(benchmark::State& state) {
-    auto sim = std::make_shared<sim::SimVolumeState>();
-    sim->buffers = bench::EnumBuffers();
-    sim::SimVolumeInstall install(u'C', sim);
+    sim::SimVolumeInstall install(u'C', bench::CorpusVolume());
     std::size_t entries = 0;
     for (auto _ : state) {
         Tfileinfos1 files, dirs;

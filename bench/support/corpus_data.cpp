@@ -14,18 +14,22 @@ std::string CorpusDir() {
     return env && *env ? env : "corpus-cache/10m";
 }
 
-const std::vector<std::vector<std::uint8_t>>& EnumBuffers() {
-    static const auto buffers = sim::ReadEnumBin(CorpusDir() + "/enum.bin");
-    return buffers;
+std::shared_ptr<sim::SimVolumeState> CorpusVolume() {
+    static const std::shared_ptr<sim::SimVolumeState> state = [] {
+        auto s = std::make_shared<sim::SimVolumeState>();
+        s->buffers = sim::ReadEnumBin(CorpusDir() + "/enum.bin");
+        return s;
+    }();
+    return state;
 }
+
+const std::vector<std::vector<std::uint8_t>>& EnumBuffers() { return CorpusVolume()->buffers; }
 
 namespace {
 struct ScannedIndex {
     Tfileinfos1 files, dirs;
     ScannedIndex() {
-        auto state = std::make_shared<sim::SimVolumeState>();
-        state->buffers = EnumBuffers();
-        sim::SimVolumeInstall install(u'C', state);
+        sim::SimVolumeInstall install(u'C', CorpusVolume());
         MFTEnumFiles(u'C', files, dirs);
     }
 };
