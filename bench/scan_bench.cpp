@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -30,6 +31,12 @@ double ThreadSeconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+long MinorFaults() {
+    rusage u;
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
 }
 
 // Baseline: copying the buffers only (the least any scan must do).
@@ -57,6 +64,7 @@ void BM_BulkScan_TouchedMemory(benchmark::State& state) {
     CopyEveryBuffer(buffers, target.data());
     double copySeconds = 0;
     std::size_t bytes = 0, entries = 0;
+    const long faultsBefore = MinorFaults();
     for (auto _ : state) {
         state.PauseTiming();
         // The first copy also writes back what the scan left dirty in the cache; time the second.
@@ -71,6 +79,9 @@ void BM_BulkScan_TouchedMemory(benchmark::State& state) {
     }
     state.counters["ns_per_entry"] = benchmark::Counter(
         double(entries) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Pages the system had to supply during the timed part (the copies included): touched memory
+    // means close to none.
+    state.counters["faults_per_scan"] = double(MinorFaults() - faultsBefore) / double(state.iterations());
     state.counters["copy_ns_per_entry"] = copySeconds * 1e9 / (double(entries) * state.iterations());
     state.counters["bytes_per_entry"] = double(bytes) / double(entries);
     state.counters["entries"] = double(entries);

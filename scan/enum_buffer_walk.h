@@ -22,6 +22,7 @@ inline constexpr std::size_t kUsnRecordFixedSize = 60;
 struct UsnEntry {
     const std::uint8_t* name;
     std::size_t nameUnits;
+    std::size_t readable; // bytes that lie within the reported ones from `name` on, 2 * nameUnits or more
     bool directory;
     std::uint64_t fileReferenceNumber;
     std::uint64_t parentFileReferenceNumber;
@@ -54,7 +55,7 @@ std::size_t WalkEnumBuffer(const std::uint8_t* buffer, std::size_t count, Delive
         const std::size_t nameBytes = loadLE<std::uint16_t>(rec + 56);
         const std::size_t nameUnits = nameBytes / 2;
         if (nameOffset > extent || nameUnits * 2 > extent - nameOffset) break;
-        UsnEntry e{rec + nameOffset, nameUnits,
+        UsnEntry e{rec + nameOffset, nameUnits, left - nameOffset,
                    (loadLE<std::uint32_t>(rec + 52) & 0x10) != 0,
                    loadLE<std::uint64_t>(rec + 8), loadLE<std::uint64_t>(rec + 16)};
         deliver(static_cast<const UsnEntry&>(e));

@@ -76,9 +76,11 @@ template <typename Deliver> bool ScanVolume(char16_t driveLetter, Deliver&& deli
 bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs) {
     files.clear();
     dirs.clear();
+    Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
     return ScanVolume(driveLetter, [&](const scan::UsnEntry& e) {
-        (e.directory ? dirs : files)
-            .appendUtf16le(e.name, e.nameUnits, e.fileReferenceNumber, e.parentFileReferenceNumber);
+        (e.directory ? toDirs : toFiles)
+            .append(e.name, e.nameUnits, e.readable, e.fileReferenceNumber,
+                    e.parentFileReferenceNumber);
     });
 }
 

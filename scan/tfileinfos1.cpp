@@ -200,16 +200,20 @@ void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint6
 
 void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
                                 std::uint64_t parent) {
-    // Runs once per scanned entry: one vectorised test, one copy, no per-unit branches.
-    units = std::min(units, kMaxNameUnits);
     const std::size_t index = count_;
     Entry& e = newEntry();
     e.frn = frn;
     e.parent = parent;
-    if (units == 0) {
-        e.packed = packName(emptyNameOffset(), 0, false);
-        return;
-    }
+    appendUtf16leAt(e, index, bytes, units);
+}
+
+void Tfileinfos1::appendUtf16leAt(Entry& e, std::size_t index, const std::uint8_t* bytes,
+                                  std::size_t units) {
+    // One vectorised test, one copy, no per-unit branches.
+    units = std::min(units, kMaxNameUnits);
+    // The record names no name until its own is stored: an allocation that fails leaves it whole.
+    e.packed = packName(emptyNameOffset(), 0, false);
+    if (units == 0) return;
     // Nearly every name is narrow: it is narrowed in place while it is tested, and only a wide
     // one gives its room back and is stored again.
     std::uint64_t offset;
@@ -223,6 +227,57 @@ void Tfileinfos1::appendUtf16le(const std::uint8_t* bytes, std::size_t units, st
     std::memcpy(dst, bytes, 2 * units);
     e.packed = packName(offset, units, true);
     wide_.push_back({e.packed, std::uint32_t(index)});
+}
+
+Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list) : list_(list), count_(list.count_) {
+    list_.changed();
+    // Within a block of kCheckpointEvery elements the record chunk is there already.
+    if ((count_ & (kCheckpointEvery - 1)) != 0) next_ = &list_.entry(count_);
+    load();
+}
+
+void Tfileinfos1::Utf16leAppender::load() {
+    if (list_.nameChunks_.empty()) {
+        chunk_ = nullptr;
+        base_ = 0;
+        used_ = 0;
+        limit_ = 0;
+        return;
+    }
+    chunk_ = list_.nameChunks_.back().get();
+    base_ = std::uint64_t(list_.nameChunks_.size() - 1) << kNameChunkBits;
+    used_ = list_.nameUsed_;
+    limit_ = kNameChunk;
+}
+
+void Tfileinfos1::Utf16leAppender::store() { list_.nameUsed_ = used_; }
+
+void Tfileinfos1::Utf16leAppender::startBlock() {
+    // kEntryChunk is a multiple of kCheckpointEvery: a new record chunk starts a block.
+    if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == list_.entryChunks_.size())
+        list_.addEntryChunk();
+    list_.checkpoints_.push_back(base_ | used_);
+    next_ = &list_.entry(count_);
+}
+
+void Tfileinfos1::Utf16leAppender::appendOther(Entry& e, const std::uint8_t* bytes,
+                                               std::size_t units) {
+    store();
+    try {
+        list_.appendUtf16leAt(e, count_, bytes, units);
+    } catch (...) {
+        load(); // a chunk may have been added before the failure
+        throw;
+    }
+    load();
+}
+
+void Tfileinfos1::Utf16leAppender::finish() {
+    if (finished_) return;
+    finished_ = true;
+    store();
+    list_.count_ = count_;
+    list_.changed();
 }
 
 void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "scan/file_info.h"
+#include "scan/utf16_narrow.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,8 @@ class Tfileinfos1 {
     // alignment). units is the number of code units.
     void appendUtf16le(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
                        std::uint64_t parent);
+
+    class Utf16leAppender;
 
     // Replaces element i's name and numbers.
     void set(std::size_t i, const TFileInfo1& e);
@@ -223,6 +226,9 @@ class Tfileinfos1 {
     void markWide(std::size_t index, bool wide, std::uint64_t packed);
     void copyFrom(const Tfileinfos1& other);
 
+    // appendUtf16le for a scan's millions of names; see below.
+    void appendUtf16leAt(Entry& e, std::size_t index, const std::uint8_t* bytes, std::size_t units);
+
     std::vector<std::unique_ptr<Entry[]>> entryChunks_;
     std::vector<std::unique_ptr<std::uint8_t[]>> nameChunks_;
     std::size_t count_ = 0;
@@ -233,4 +239,55 @@ class Tfileinfos1 {
     std::vector<std::uint64_t> checkpoints_;
     bool inOrder_ = true;
     mutable std::uint64_t generation_ = 0; // 0: changed since the last stamp was drawn
+};
+
+// Appends entries as appendUtf16le does, for a scan that delivers millions of them: the list's
+// bookkeeping (where the next record and the next name go, when a checkpoint or a chunk is due)
+// stays in the appender between appends, and a short name is narrowed in one fixed-width step.
+// While an appender lives nothing else may read or change its list; its destructor makes the
+// list whole again, with exactly the elements appendUtf16le would have given it.
+class Tfileinfos1::Utf16leAppender {
+  public:
+    explicit Utf16leAppender(Tfileinfos1& list);
+    ~Utf16leAppender() { finish(); }
+    Utf16leAppender(const Utf16leAppender&) = delete;
+    Utf16leAppender& operator=(const Utf16leAppender&) = delete;
+
+    // As list.appendUtf16le(bytes, units, frn, parent). `readable` (at least 2 * units) is how
+    // many bytes may be read at `bytes`; only the name's own bytes decide what is stored.
+    void append(const std::uint8_t* bytes, std::size_t units, std::size_t readable,
+                std::uint64_t frn, std::uint64_t parent) {
+        if ((count_ & (kCheckpointEvery - 1)) == 0) startBlock();
+        Entry& e = *next_;
+        e.frn = frn;
+        e.parent = parent;
+        if (units <= kBlockUnits && readable >= 2 * kBlockUnits && used_ + kBlockUnits <= limit_ &&
+            scan::NarrowBlockIfFits(chunk_ + used_, bytes, units)) {
+            e.packed = packName(base_ | used_, units, false);
+            used_ += units;
+        } else {
+            appendOther(e, bytes, units);
+        }
+        ++next_;
+        ++count_;
+    }
+
+    // Makes the list whole; the appender must not be used after.
+    void finish();
+
+  private:
+    static constexpr std::size_t kBlockUnits = 32;
+    void startBlock();
+    void appendOther(Entry& e, const std::uint8_t* bytes, std::size_t units);
+    void load();  // the name store's state from the list
+    void store(); // and back
+
+    Tfileinfos1& list_;
+    Entry* next_ = nullptr; // where element count_ goes once startBlock has run for it
+    std::size_t count_;
+    std::uint8_t* chunk_ = nullptr; // the last name chunk, if any
+    std::uint64_t base_ = 0;        // its store offset
+    std::size_t used_ = 0;          // bytes used in it
+    std::size_t limit_ = 0;         // its size, 0 without one
+    bool finished_ = false;
 };

@@ -64,6 +64,28 @@ inline bool NarrowIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t
     return high == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(highBytes, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// Narrows one block of up to 32 units without a loop of the name's length: reads exactly 64
+// bytes at `src` and writes exactly 32 bytes at `dst`, of which the first `units` are the low
+// bytes of the units. Returns whether each of the first `units` (at most 32) units is below 256;
+// the bytes read past them play no part in the result.
+inline bool NarrowBlockIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
+    // A unit of 256 or more saturates, but then the name is not kept narrow.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v0, v1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_packus_epi16(v2, v3));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i h01 = _mm_packus_epi16(_mm_srli_epi16(v0, 8), _mm_srli_epi16(v1, 8));
+    const __m128i h23 = _mm_packus_epi16(_mm_srli_epi16(v2, 8), _mm_srli_epi16(v3, 8));
+    const std::uint32_t highSet =
+        std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(h01, zero)) |
+                      (_mm_movemask_epi8(_mm_cmpeq_epi8(h23, zero)) << 16)) ^
+        0xFFFFFFFFu;
+    return (highSet & std::uint32_t((std::uint64_t(1) << units) - 1)) == 0;
+}
+
 #else // a processor without SSE2: the same, one unit at a time
 
 inline bool FitsOneBytePerUnit(const std::uint8_t* src, std::size_t units) {
@@ -80,6 +102,15 @@ inline bool NarrowIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t
     std::uint8_t high = 0;
     for (std::size_t i = 0; i < units; ++i) {
         high |= src[2 * i + 1];
+        dst[i] = src[2 * i];
+    }
+    return high == 0;
+}
+
+inline bool NarrowBlockIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (i < units) high |= src[2 * i + 1];
         dst[i] = src[2 * i];
     }
     return high == 0;
