@@ -1,6 +1,7 @@
 // The bulk scan's delivery from enumeration buffers already in memory into the two lists, and the
 // memory the lists take, against copying the same buffers (the least any scan must do).
 #include "platform/sim/sim_volume.h"
+#include "scan/enum_buffer_walk.h"
 #include "scan/uMFTSearchFile.h"
 #include "support/corpus_data.h"
 
@@ -50,6 +51,29 @@ void BM_CopyBuffersOnly(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CopyBuffersOnly)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
+
+// Where the scan's time goes: the copy and the walk over each buffer's records, nothing kept.
+void BM_CopyAndWalkOnly(benchmark::State& state) {
+    const auto& buffers = bench::EnumBuffers();
+    std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[scan::kEnumBufferSize / 8]());
+    auto* target = reinterpret_cast<std::uint8_t*>(storage.get());
+    std::size_t records = 0, units = 0;
+    auto pass = [&] {
+        records = 0;
+        for (const auto& b : buffers) {
+            std::memcpy(target, b.data(), b.size());
+            records += scan::WalkEnumBuffer(target, b.size(), [&](const scan::UsnEntry& e) {
+                units += e.nameUnits;
+            });
+        }
+    };
+    pass();
+    for (auto _ : state) pass();
+    benchmark::DoNotOptimize(units);
+    state.counters["ns_per_entry"] = benchmark::Counter(
+        double(records) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CopyAndWalkOnly)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
 
 // The bulk scan into lists whose memory was touched by the scan before. Between two scans, with
 // the timer stopped, the baseline's copy runs once more and is timed on its own clock: the two

@@ -254,22 +254,27 @@ class Tfileinfos1::Utf16leAppender {
     Utf16leAppender& operator=(const Utf16leAppender&) = delete;
 
     // As list.appendUtf16le(bytes, units, frn, parent). `readable` (at least 2 * units) is how
-    // many bytes may be read at `bytes`; only the name's own bytes decide what is stored.
+    // many bytes may be read at `bytes`; only the name's own bytes decide what is stored, and
+    // only those within `readable` are read.
     void append(const std::uint8_t* bytes, std::size_t units, std::size_t readable,
                 std::uint64_t frn, std::uint64_t parent) {
         if ((count_ & (kCheckpointEvery - 1)) == 0) startBlock();
-        Entry& e = *next_;
-        e.frn = frn;
-        e.parent = parent;
-        if (units <= kBlockUnits && readable >= 2 * kBlockUnits && used_ + kBlockUnits <= limit_ &&
-            scan::NarrowBlockIfFits(chunk_ + used_, bytes, units)) {
-            e.packed = packName(base_ | used_, units, false);
-            used_ += units;
+        // Read once: the name's bytes are written through a pointer that could alias anything.
+        Entry* const e = next_;
+        const std::size_t used = used_;
+        const std::uint64_t base = base_;
+        const std::size_t count = count_;
+        if (used + 2 * kBlockUnits <= limit_ &&
+            narrowOneOrTwoBlocks(chunk_ + used, bytes, units, readable)) {
+            *e = Entry{frn, parent, packName(base | used, units, false)};
+            used_ = used + units;
         } else {
-            appendOther(e, bytes, units);
+            e->frn = frn;
+            e->parent = parent;
+            appendOther(*e, bytes, units);
         }
-        ++next_;
-        ++count_;
+        next_ = e + 1;
+        count_ = count + 1;
     }
 
     // Makes the list whole; the appender must not be used after.
@@ -277,6 +282,18 @@ class Tfileinfos1::Utf16leAppender {
 
   private:
     static constexpr std::size_t kBlockUnits = 32;
+    // Narrows a name of up to two blocks into `dst` (room for two blocks) when the blocks can be
+    // read; false when it cannot be done so or the name is not narrow. Nine names in ten fit one
+    // block, nearly all the rest two.
+    static bool narrowOneOrTwoBlocks(std::uint8_t* dst, const std::uint8_t* bytes, std::size_t units,
+                                     std::size_t readable) {
+        if (units <= kBlockUnits)
+            return readable >= 2 * kBlockUnits && scan::NarrowBlockIfFits(dst, bytes, units);
+        if (units > 2 * kBlockUnits || readable < 4 * kBlockUnits) return false;
+        const bool first = scan::NarrowBlockIfFits(dst, bytes, kBlockUnits);
+        return scan::NarrowBlockIfFits(dst + kBlockUnits, bytes + 2 * kBlockUnits,
+                                       units - kBlockUnits) && first;
+    }
     void startBlock();
     void appendOther(Entry& e, const std::uint8_t* bytes, std::size_t units);
     void load();  // the name store's state from the list

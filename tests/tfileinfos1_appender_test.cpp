@@ -20,7 +20,7 @@ std::vector<std::uint8_t> RecordBytes(const std::u16string& name, std::size_t sl
     return bytes;
 }
 
-// Names of every length around the appender's 32-unit block, each narrow, with a unit of 256 or
+// Names of every length around the appender's one and two 32-unit blocks, each narrow, with a unit of 256 or
 // above at the start, in the middle or at the end, or with a Latin-1 unit only; many of them, so
 // that the lists cross record chunks, checkpoints and name chunks.
 std::vector<std::u16string> Names(std::size_t count) {
@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AppenderCase{"empty", 0, 0, 64}, AppenderCase{"one", 0, 1, 64},
                     AppenderCase{"exact_bytes", 0, 2000, 0},
                     AppenderCase{"a_little_slack", 0, 2000, 7},
+                    AppenderCase{"slack_of_one_block", 0, 2000, 64},
+                    AppenderCase{"slack_of_two_blocks", 0, 2000, 128},
                     AppenderCase{"after_some", 5, 2000, 64},
                     AppenderCase{"after_a_block", 64, 2000, 64},
                     // several record chunks, checkpoints and name chunks
