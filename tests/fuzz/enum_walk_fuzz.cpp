@@ -12,12 +12,24 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
+// The lists a scan of the given buffers must give: each record's name read unit by unit and
+// appended as text, the plainest way there is.
+struct Reference {
+    Tfileinfos1 files, dirs;
+};
+
 // Walks `bytes` as a buffer that reported all of them; returns the records delivered after
-// checking that each lies within them.
-std::size_t WalkChecked(const std::vector<std::uint8_t>& bytes) {
+// checking that each lies within them. Each record also goes through the scan's appender, which
+// reads ahead of short names within what the walk says is readable: a read past the buffer is a
+// sanitizer report; it appends to `appended`, which may hold records already. The records are
+// added to `reference` too.
+std::size_t WalkChecked(const std::vector<std::uint8_t>& bytes, Tfileinfos1& appended,
+                        Reference& reference) {
     // Exactly the reported bytes on the heap: a read past them is a sanitizer report.
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bytes.size()]);
     if (!bytes.empty()) std::memcpy(buffer.get(), bytes.data(), bytes.size());
@@ -25,9 +37,20 @@ std::size_t WalkChecked(const std::vector<std::uint8_t>& bytes) {
     const std::uint8_t* end = begin + bytes.size();
     const std::uint8_t* previous = begin;
     std::size_t seen = 0;
+    const std::size_t before = appended.size();
+    Tfileinfos1::Utf16leAppender appender(appended);
     const std::size_t delivered =
         scan::WalkEnumBuffer(begin, bytes.size(), [&](const scan::UsnEntry& e) {
             ++seen;
+            fuzz::Check(e.readable >= e.nameUnits * 2 && e.readable == std::size_t(end - e.name),
+                        "what may be read of a name ends where the buffer ends");
+            appender.append(e.name, e.nameUnits, e.readable, e.fileReferenceNumber,
+                            e.parentFileReferenceNumber);
+            std::u16string name(e.nameUnits, u'\0');
+            for (std::size_t i = 0; i < e.nameUnits; ++i)
+                name[i] = char16_t(e.name[2 * i] | (e.name[2 * i + 1] << 8));
+            (e.directory ? reference.dirs : reference.files)
+                .append(name, e.fileReferenceNumber, e.parentFileReferenceNumber);
             fuzz::Check(e.name >= begin + scan::kEnumHeaderSize && e.name <= end,
                         "name starts inside the buffer");
             fuzz::Check(e.nameUnits * 2 <= std::size_t(end - e.name), "name ends inside the buffer");
@@ -37,7 +60,9 @@ std::size_t WalkChecked(const std::vector<std::uint8_t>& bytes) {
             volatile std::uint8_t sink = 0;
             for (std::size_t i = 0; i < e.nameUnits * 2; ++i) sink = sink ^ e.name[i];
         });
+    appender.finish();
     fuzz::Check(delivered == seen, "the count is the records delivered");
+    fuzz::Check(appended.size() == before + seen, "the appender keeps every record");
     fuzz::Check(delivered == 0 || bytes.size() >= scan::kEnumHeaderSize + scan::kUsnRecordFixedSize * delivered,
                 "every record takes at least its fixed part");
     return delivered;
@@ -56,17 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // scan as failed before its records are delivered.
     bool scanGoesOn = true;
     std::uint64_t start = 0;
+    Reference reference, ignored;
+    Tfileinfos1 appended;
     for (std::size_t i = 0; i < buffers; ++i) {
         std::vector<std::uint8_t> bytes = in.bytes(counts[i]);
-        const std::size_t delivered = WalkChecked(bytes);
+        bool counted = false;
         if (scanGoesOn) {
             const std::uint64_t next = scan::EnumBufferHeader(bytes.data(), bytes.size());
             scanGoesOn = bytes.size() >= scan::kEnumHeaderSize && next > start;
-            if (scanGoesOn) {
-                expected += delivered;
-                start = next;
-            }
+            counted = scanGoesOn;
+            if (counted) start = next;
         }
+        const std::size_t delivered = WalkChecked(bytes, appended, counted ? reference : ignored);
+        if (counted) expected += delivered;
         state->buffers.push_back(std::move(bytes));
     }
 
@@ -76,6 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool whole = MFTEnumFiles(u'Q', files, dirs);
     fuzz::Check(whole == scanGoesOn, "only a scan that reached the end of the table succeeds");
     fuzz::Check(files.size() + dirs.size() == expected, "the scan keeps every record the walk gives");
+    for (auto [got, want] : {std::pair{&files, &reference.files}, std::pair{&dirs, &reference.dirs}}) {
+        fuzz::Check(got->size() == want->size(), "each list has the records of its kind");
+        for (std::size_t i = 0; i < want->size(); ++i) {
+            fuzz::Check((*got)[i] == (*want)[i], "the same names and numbers, in the same order");
+            fuzz::Check(got->name(i).wide() == want->name(i).wide(), "the same width");
+        }
+        fuzz::Check(got->checkpoints() == want->checkpoints(), "the same checkpoints");
+        fuzz::Check(got->wideIndices() == want->wideIndices(), "the same wide names");
+    }
     fuzz::Check(state->opened == state->closed, "the volume is closed");
     return 0;
 }
