@@ -61,6 +61,10 @@ line("memory already touched", touched, "ns/entry")
 line("fresh memory", get("BM_BulkScan_FreshMemory", "ns_per_entry"), "ns/entry")
 line("baseline: copying the buffers only", copy, "ns/entry")
 line("the same copy, run between the scans", between, "ns/entry")
+walk = get("BM_CopyAndWalkOnly", "ns_per_entry")
+line("the copy and the walk over the records only", walk, "ns/entry")
+if walk and copy:
+    print(f"  {'':<44} the walk alone adds {walk / copy - 1:.2f}x the copy")
 for base, what in ((between, "the copy run between the scans"), (copy, "the copy run on its own")):
     if touched and base:
         r = touched / base
@@ -141,7 +145,7 @@ if load and raw_read:
     line("baseline: raw read of the same bytes", raw_read, "ns/record")
     print(f"  {'':<44} loaddt costs {load / raw_read:.2f}x the raw read")
 
-known = {"BM_CopyBuffersOnly", "BM_BulkScan_TouchedMemory", "BM_BulkScan_FreshMemory",
+known = {"BM_CopyBuffersOnly", "BM_CopyAndWalkOnly", "BM_BulkScan_TouchedMemory", "BM_BulkScan_FreshMemory",
          "BM_MemoryOfOneStringPerEntry", "BM_ReadNameStore", "BM_BuildFolderPathDeepest",
          "BM_OnePassOverFolders", "BM_FolderNumberMapBuild", "BM_SaveIndex", "BM_RawWriteIndex/1",
          "BM_RawWriteIndex/0", "BM_LoadIndex/1", "BM_LoadIndex/0", "BM_RawReadIndex"}

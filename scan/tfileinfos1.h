@@ -226,7 +226,8 @@ class Tfileinfos1 {
     void markWide(std::size_t index, bool wide, std::uint64_t packed);
     void copyFrom(const Tfileinfos1& other);
 
-    // appendUtf16le for a scan's millions of names; see below.
+    // Stores the name of the record `e` of element `index` as appendUtf16le does (the appender's
+    // way for the names it does not narrow itself).
     void appendUtf16leAt(Entry& e, std::size_t index, const std::uint8_t* bytes, std::size_t units);
 
     std::vector<std::unique_ptr<Entry[]>> entryChunks_;
