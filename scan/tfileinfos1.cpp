@@ -91,7 +91,7 @@ Tfileinfos1::Chunk Tfileinfos1::chunk(std::size_t c) const {
 }
 
 void Tfileinfos1::addEntryChunk() {
-    entryChunks_.emplace_back(new Entry[kEntryChunk]); // left uninitialised: filled on use
+    entryChunks_.emplace_back(new EntryChunk); // left uninitialised: filled on use
 }
 
 void Tfileinfos1::addNameChunk() {
@@ -324,7 +324,7 @@ void Tfileinfos1::clear() {
 
 std::size_t Tfileinfos1::memoryBytes() const {
     return sizeof(*this) + entryChunks_.capacity() * sizeof(entryChunks_[0]) +
-           entryChunks_.size() * kEntryChunk * sizeof(Entry) +
+           entryChunks_.size() * sizeof(EntryChunk) +
            nameChunks_.capacity() * sizeof(nameChunks_[0]) +
            nameChunks_.size() * (kNameChunk + kNamePad) + wide_.capacity() * sizeof(WideName) +
            checkpoints_.capacity() * sizeof(std::uint64_t);

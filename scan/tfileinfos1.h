@@ -122,6 +122,8 @@ class Tfileinfos1 {
         const NameRef r = unpackName(entry(i).packed);
         return NameSpan{r.offset, r.offset + r.bytes(), r.wide};
     }
+    // Asks for element i's record to be brought into the cache, without waiting for it.
+    void prefetch(std::size_t i) const { __builtin_prefetch(&entry(i)); }
     // The elements whose names are stored wide, in ascending order, with where their names are,
     // so that a search can test them without touching the element records.
     struct WideName {
@@ -137,6 +139,16 @@ class Tfileinfos1 {
     // checkpoint(k) <= nameBegin(k * kCheckpointEvery), and every earlier element's name ends at
     // or before it: a coarse map from store offsets to elements, dense enough to stay in cache.
     const std::vector<std::uint64_t>& checkpoints() const { return checkpoints_; }
+    // The checkpoints made fine: nameBegin(i) minus the offset before it (nameBegin(i - 1), or
+    // checkpoints()[i / kCheckpointEvery] when i starts a block), so that the 32 steps of a block
+    // sit in one cache line and map an offset to its element without touching the records.
+    // kStepUnknown when the difference is kStepUnknown or more, is negative, or i is the last
+    // element: then nameBegin(i) tells.
+    static constexpr std::uint8_t kStepUnknown = 255;
+    std::uint8_t nameStep(std::size_t i) const {
+        return i + 1 < count_ ? entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)]
+                              : kStepUnknown;
+    }
     // Their indices alone.
     std::vector<std::uint32_t> wideIndices() const;
 
@@ -187,19 +199,37 @@ class Tfileinfos1 {
 
   private:
 
+    // The records of kEntryChunk elements and their name steps.
+    struct alignas(64) EntryChunk {
+        Entry entries[kEntryChunk];
+        std::uint8_t steps[kEntryChunk];
+    };
+
     const Entry& entry(std::size_t i) const {
-        return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)];
+        return entryChunks_[i >> kEntryChunkBits]->entries[i & (kEntryChunk - 1)];
     }
-    Entry& entry(std::size_t i) { return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)]; }
+    Entry& entry(std::size_t i) {
+        return entryChunks_[i >> kEntryChunkBits]->entries[i & (kEntryChunk - 1)];
+    }
 
     Entry& newEntry() {
         changed();
+        // Every way of appending ends by placing the new element's name, so the element before
+        // this one is complete: its step is taken now, in this one place.
+        if (count_ != 0) noteStep(count_ - 1);
         if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == entryChunks_.size())
             addEntryChunk();
         if ((count_ & (kCheckpointEvery - 1)) == 0) checkpoints_.push_back(emptyNameOffset());
         return entry(count_++);
     }
     void addEntryChunk();
+    void noteStep(std::size_t i) {
+        const std::uint64_t begin = nameBegin(i);
+        const std::uint64_t before = (i & (kCheckpointEvery - 1)) == 0 ? checkpoints_[i / kCheckpointEvery]
+                                                                       : nameBegin(i - 1);
+        entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)] =
+            begin >= before && begin - before < kStepUnknown ? std::uint8_t(begin - before) : kStepUnknown;
+    }
     // Where an empty name is placed: the current end of the store.
     std::uint64_t emptyNameOffset() const {
         return nameChunks_.empty()
@@ -223,7 +253,7 @@ class Tfileinfos1 {
     void markWide(std::size_t index, bool wide, std::uint64_t packed);
     void copyFrom(const Tfileinfos1& other);
 
-    std::vector<std::unique_ptr<Entry[]>> entryChunks_;
+    std::vector<std::unique_ptr<EntryChunk>> entryChunks_;
     std::vector<std::unique_ptr<std::uint8_t[]>> nameChunks_;
     std::size_t count_ = 0;
     std::size_t nameUsed_ = 0; // bytes used in the last name chunk
