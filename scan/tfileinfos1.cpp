@@ -124,22 +124,6 @@ void writeUnits(std::uint8_t* dst, std::size_t units, bool wide, Read read) {
     }
 }
 
-// memcpy for the short lengths names mostly have, without a call: two fixed-size copies that
-// may overlap cover any length between their size and twice it.
-inline void CopyName(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
-    if (n >= 16 && n <= 32) {
-        std::memcpy(dst, src, 16);
-        std::memcpy(dst + n - 16, src + n - 16, 16);
-    } else if (n >= 8 && n < 16) {
-        std::memcpy(dst, src, 8);
-        std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n < 8) {
-        for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
-    } else {
-        std::memcpy(dst, src, n);
-    }
-}
-
 } // namespace
 
 void Tfileinfos1::storeName(Entry& e, std::size_t index, const std::uint8_t* src, std::size_t units,
@@ -239,26 +223,6 @@ void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std
     std::uint64_t offset;
     std::memcpy(reserveName(units, offset), bytes, units);
     e.packed = packName(offset, units, false);
-}
-
-void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
-    // Runs once per search match: the stored bytes are copied as they are. Chunks never move, so
-    // this works when `from` is this list too.
-    const Entry src = from.entry(i);
-    const std::size_t index = count_;
-    Entry& e = newEntry();
-    e.frn = src.frn;
-    e.parent = src.parent;
-    const NameRef r = unpackName(src.packed);
-    if (r.units == 0) {
-        e.packed = packName(emptyNameOffset(), 0, false);
-        return;
-    }
-    std::uint64_t offset;
-    std::uint8_t* dst = reserveName(r.bytes(), offset);
-    CopyName(dst, from.nameData(r.offset), r.bytes());
-    e.packed = packName(offset, r.units, r.wide);
-    if (r.wide) wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
 void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {

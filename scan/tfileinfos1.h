@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,7 +79,8 @@ class Tfileinfos1 {
     void push_back(const TFileInfo1& e) { append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber); }
     void append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent);
     // Appends a copy of element i of another list (or of this one) without widening its name.
-    void appendCopy(const Tfileinfos1& from, std::size_t i);
+    // Inline: a search runs it once per match.
+    inline void appendCopy(const Tfileinfos1& from, std::size_t i);
     // Appends a name whose code units are the given bytes, each one unit below 256 (Latin-1, or
     // ASCII read from a code page). units is the number of bytes.
     void appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
@@ -264,3 +266,41 @@ class Tfileinfos1 {
     bool inOrder_ = true;
     mutable std::uint64_t generation_ = 0; // 0: changed since the last stamp was drawn
 };
+
+namespace tfileinfos1_detail {
+// memcpy for the short lengths names mostly have, without a call: two fixed-size copies that
+// may overlap cover any length between their size and twice it.
+inline void CopyName(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + n - 16, src + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n < 8) {
+        for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
+    } else {
+        std::memcpy(dst, src, n);
+    }
+}
+} // namespace tfileinfos1_detail
+
+inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
+    // The stored bytes are copied as they are. Chunks never move, so this works when `from` is
+    // this list too.
+    const Entry src = from.entry(i);
+    const std::size_t index = count_;
+    Entry& e = newEntry();
+    e.frn = src.frn;
+    e.parent = src.parent;
+    const NameRef r = unpackName(src.packed);
+    if (r.units == 0) {
+        e.packed = packName(emptyNameOffset(), 0, false);
+        return;
+    }
+    std::uint64_t offset;
+    std::uint8_t* dst = reserveName(r.bytes(), offset);
+    tfileinfos1_detail::CopyName(dst, from.nameData(r.offset), r.bytes());
+    e.packed = packName(offset, r.units, r.wide);
+    if (r.wide) wide_.push_back({e.packed, std::uint32_t(index)});
+}

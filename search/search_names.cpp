@@ -100,8 +100,12 @@ class RangeSearch {
                     if (stop && stop->load(std::memory_order_relaxed)) return;
                     const std::size_t sliceEnd = std::min(slice + kSlice, positions);
                     q = std::max(q, slice);
+                    const std::size_t elementsBefore = cursor_;
+                    noted_ = 0;
                     searchSlice(ch, q, sliceEnd, emit);
                     settleHits(emit);
+                    const std::size_t passed = cursor_ - elementsBefore;
+                    if (passed >= kDenseProbe) dense_ = noted_ * kDenseShare >= passed;
                     flushWide(ch.base + sliceEnd, emit);
                 }
             }
@@ -113,7 +117,7 @@ class RangeSearch {
     // Elements looked at one by one before a hit is looked for by the checkpoints.
     static constexpr std::size_t kWalk = 16;
     // Bytes searched between two looks at the wide names, small enough to stay in the cache.
-    static constexpr std::size_t kSlice = 16 << 10;
+    static constexpr std::size_t kSlice = 128 << 10;
 
     template <typename Emit> void flushWide(std::uint64_t before, Emit& emit) {
         const auto& wide = list_.wideNames();
@@ -172,8 +176,11 @@ class RangeSearch {
         // Before the first element's name the store can hold the bytes of a name it had before.
         if (at < cursorBegin_) return std::size_t(std::min(cursorBegin_ - ch.base, std::uint64_t(ch.used)));
         if (hitCount_ == kHits) settleHits(emit);
-        list_.prefetch(i);
         hits_[hitCount_++] = Hit{i, at};
+        // Where hits are dense their records are in the cache already: settled at once.
+        if (dense_) settleHits(emit);
+        else list_.prefetch(i);
+        ++noted_;
         // Every later position up to the next element's name lies in this element: it either
         // holds this match already or cannot hold one (a wide name's bytes are no narrow name;
         // they are tested on their own).
@@ -278,6 +285,12 @@ class RangeSearch {
     static constexpr std::size_t kHits = 256;
     Hit hits_[kHits];
     std::size_t hitCount_ = 0;
+    std::size_t noted_ = 0; // hits noted in the current slice
+    bool dense_ = false;    // the last slice had hits in many of its names
+    // Below this many names passed, a slice says nothing about how dense its hits are.
+    static constexpr std::size_t kDenseProbe = 64;
+    // Dense: one name in this many or fewer holds a hit.
+    static constexpr std::size_t kDenseShare = 8;
     std::size_t nextWide_ = 0; // the first wide name not yet tested
     std::size_t wideEnd_ = 0;  // one past the last wide name of the range
 };
