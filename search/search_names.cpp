@@ -116,7 +116,9 @@ class RangeSearch {
   private:
     // Elements looked at one by one before a hit is looked for by the checkpoints.
     static constexpr std::size_t kWalk = 16;
-    // Bytes searched between two looks at the wide names, small enough to stay in the cache.
+    // Bytes searched between two looks at the wide names, small enough to stay in the cache,
+    // and long enough for the records of the hits noted on the way to arrive before they are
+    // settled.
     static constexpr std::size_t kSlice = 128 << 10;
 
     template <typename Emit> void flushWide(std::uint64_t before, Emit& emit) {
@@ -282,7 +284,8 @@ class RangeSearch {
         std::size_t element;
         std::uint64_t at;
     };
-    static constexpr std::size_t kHits = 256;
+    // Room for the sparse hits of a slice (one name in eight or fewer, some 7,000 names).
+    static constexpr std::size_t kHits = 1024;
     Hit hits_[kHits];
     std::size_t hitCount_ = 0;
     std::size_t noted_ = 0; // hits noted in the current slice

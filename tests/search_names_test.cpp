@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -307,8 +308,9 @@ TEST_P(SearchPaths, DenseAndSparseHitsInTurn) {
     for (int stretch = 0; stretch < 12; ++stretch) {
         const int every = stretch % 3 == 0 ? 1 : stretch % 3 == 1 ? 11 : 4;
         for (int i = 0; i < 7000; ++i) {
-            std::u16string n = u"name " + std::u16string(i % 37, u'n');
-            if (i % every == 0) n.insert(i % 5, u"hit");
+            // Short names where hits are sparse, so that a slice holds more than are noted at once.
+            std::u16string n = every == 11 ? std::u16string(i % 7, u'n') : u"name " + std::u16string(i % 37, u'n');
+            if (i % every == 0) n.insert(std::min<std::size_t>(i % 5, n.size()), u"hit");
             if (i % 97 == 0) n += u"文hit"; // wide, and holding the text
             if (i % 89 == 0) n.clear();
             if (i % 1009 == 0) n = std::u16string(2000, u'h') + u"hit";
@@ -324,18 +326,18 @@ TEST_P(SearchPaths, DenseAndSparseHitsInTurn) {
 // are dropped, and those before reach the results in order.
 TEST_P(SearchPaths, AnExceptionAmongSparseHitsEndsTheSearch) {
     std::vector<std::u16string> names;
-    for (int i = 0; i < 100000; ++i) names.push_back(i % 50 == 7 ? u"a.txt" : u"a.doc");
+    for (int i = 0; i < 100000; ++i) names.push_back(i % 9 == 7 ? u"a.txt" : u"a.doc");
     const Tfileinfos1 list = Numbered(names);
     Tfileinfos1 results;
     std::size_t actions = 0;
     EXPECT_THROW(SearchNames(u"txt", list, Tfileinfos1{}, false, results,
                              [&](const NameView&) {
-                                 if (++actions == 30) throw std::runtime_error("stop");
+                                 if (++actions == 1500) throw std::runtime_error("stop");
                              },
                              tuning()),
                  std::runtime_error);
-    ASSERT_EQ(results.size(), 30u);
-    for (std::size_t k = 0; k < results.size(); ++k) EXPECT_EQ(results.fileReferenceNumber(k), 50 * k + 7);
+    ASSERT_EQ(results.size(), 1500u);
+    for (std::size_t k = 0; k < results.size(); ++k) ASSERT_EQ(results.fileReferenceNumber(k), 9 * k + 7);
 }
 
 // Files before folders, each list in its own order, whichever thread found them.
