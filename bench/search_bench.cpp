@@ -28,6 +28,14 @@ void RunSearch(benchmark::State& state, const SearchTuning& tuning) {
     const Tfileinfos1& files = bench::ScannedFiles();
     const Tfileinfos1& dirs = bench::ScannedDirs();
     bench::KeepFreedMemory();
+    // One search before the clock runs: the first one in a process takes its result memory fresh
+    // from the system, and this machine's first touch of a page costs some 20 us (a search for
+    // 'a' took 1.1 s instead of 0.18 s). The program reuses that memory from one search to the
+    // next, as every timed iteration here does.
+    {
+        Tfileinfos1 warmUp;
+        SearchNames(text, files, dirs, true, warmUp, [](const NameView&) {}, tuning);
+    }
     std::size_t matches = 0;
     for (auto _ : state) {
         Tfileinfos1 results;

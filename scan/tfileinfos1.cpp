@@ -91,7 +91,7 @@ Tfileinfos1::Chunk Tfileinfos1::chunk(std::size_t c) const {
 }
 
 void Tfileinfos1::addEntryChunk() {
-    entryChunks_.emplace_back(new Entry[kEntryChunk]); // left uninitialised: filled on use
+    entryChunks_.emplace_back(new EntryChunk); // left uninitialised: filled on use
 }
 
 void Tfileinfos1::addNameChunk() {
@@ -121,22 +121,6 @@ void writeUnits(std::uint8_t* dst, std::size_t units, bool wide, Read read) {
             dst[2 * i] = std::uint8_t(u);
             dst[2 * i + 1] = std::uint8_t(u >> 8);
         }
-    }
-}
-
-// memcpy for the short lengths names mostly have, without a call: two fixed-size copies that
-// may overlap cover any length between their size and twice it.
-inline void CopyName(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
-    if (n >= 16 && n <= 32) {
-        std::memcpy(dst, src, 16);
-        std::memcpy(dst + n - 16, src + n - 16, 16);
-    } else if (n >= 8 && n < 16) {
-        std::memcpy(dst, src, 8);
-        std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n < 8) {
-        for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
-    } else {
-        std::memcpy(dst, src, n);
     }
 }
 
@@ -231,9 +215,15 @@ void Tfileinfos1::appendUtf16leAt(Entry& e, std::size_t index, const std::uint8_
 
 Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list) : list_(list), count_(list.count_) {
     list_.changed();
-    // Within a block of kCheckpointEvery elements the record chunk is there already.
-    if ((count_ & (kCheckpointEvery - 1)) != 0) next_ = &list_.entry(count_);
     load();
+    // The last element is complete now: its step is taken as the next append would take it.
+    if (count_ != 0) list_.noteStep(count_ - 1);
+    // Within a block of kCheckpointEvery elements the record chunk is there already.
+    if ((count_ & (kCheckpointEvery - 1)) != 0) {
+        next_ = &list_.entry(count_);
+        steps_ = &list_.entryChunks_[count_ >> kEntryChunkBits]->steps[count_ & (kEntryChunk - 1)];
+        before_ = list_.nameBegin(count_ - 1);
+    }
 }
 
 void Tfileinfos1::Utf16leAppender::load() {
@@ -257,7 +247,9 @@ void Tfileinfos1::Utf16leAppender::startBlock() {
     if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == list_.entryChunks_.size())
         list_.addEntryChunk();
     list_.checkpoints_.push_back(base_ | used_);
+    before_ = base_ | used_;
     next_ = &list_.entry(count_);
+    steps_ = &list_.entryChunks_[count_ >> kEntryChunkBits]->steps[count_ & (kEntryChunk - 1)];
 }
 
 void Tfileinfos1::Utf16leAppender::appendOther(Entry& e, const std::uint8_t* bytes,
@@ -294,26 +286,6 @@ void Tfileinfos1::appendLatin1(const std::uint8_t* bytes, std::size_t units, std
     std::uint64_t offset;
     std::memcpy(reserveName(units, offset), bytes, units);
     e.packed = packName(offset, units, false);
-}
-
-void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
-    // Runs once per search match: the stored bytes are copied as they are. Chunks never move, so
-    // this works when `from` is this list too.
-    const Entry src = from.entry(i);
-    const std::size_t index = count_;
-    Entry& e = newEntry();
-    e.frn = src.frn;
-    e.parent = src.parent;
-    const NameRef r = unpackName(src.packed);
-    if (r.units == 0) {
-        e.packed = packName(emptyNameOffset(), 0, false);
-        return;
-    }
-    std::uint64_t offset;
-    std::uint8_t* dst = reserveName(r.bytes(), offset);
-    CopyName(dst, from.nameData(r.offset), r.bytes());
-    e.packed = packName(offset, r.units, r.wide);
-    if (r.wide) wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
 void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
@@ -379,7 +351,7 @@ void Tfileinfos1::clear() {
 
 std::size_t Tfileinfos1::memoryBytes() const {
     return sizeof(*this) + entryChunks_.capacity() * sizeof(entryChunks_[0]) +
-           entryChunks_.size() * kEntryChunk * sizeof(Entry) +
+           entryChunks_.size() * sizeof(EntryChunk) +
            nameChunks_.capacity() * sizeof(nameChunks_[0]) +
            nameChunks_.size() * (kNameChunk + kNamePad) + wide_.capacity() * sizeof(WideName) +
            checkpoints_.capacity() * sizeof(std::uint64_t);

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +80,8 @@ class Tfileinfos1 {
     void push_back(const TFileInfo1& e) { append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber); }
     void append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent);
     // Appends a copy of element i of another list (or of this one) without widening its name.
-    void appendCopy(const Tfileinfos1& from, std::size_t i);
+    // Inline: a search runs it once per match.
+    inline void appendCopy(const Tfileinfos1& from, std::size_t i);
     // Appends a name whose code units are the given bytes, each one unit below 256 (Latin-1, or
     // ASCII read from a code page). units is the number of bytes.
     void appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
@@ -125,6 +127,8 @@ class Tfileinfos1 {
         const NameRef r = unpackName(entry(i).packed);
         return NameSpan{r.offset, r.offset + r.bytes(), r.wide};
     }
+    // Asks for element i's record to be brought into the cache, without waiting for it.
+    void prefetch(std::size_t i) const { __builtin_prefetch(&entry(i)); }
     // The elements whose names are stored wide, in ascending order, with where their names are,
     // so that a search can test them without touching the element records.
     struct WideName {
@@ -140,6 +144,16 @@ class Tfileinfos1 {
     // checkpoint(k) <= nameBegin(k * kCheckpointEvery), and every earlier element's name ends at
     // or before it: a coarse map from store offsets to elements, dense enough to stay in cache.
     const std::vector<std::uint64_t>& checkpoints() const { return checkpoints_; }
+    // The checkpoints made fine: nameBegin(i) minus the offset before it (nameBegin(i - 1), or
+    // checkpoints()[i / kCheckpointEvery] when i starts a block), so that the 32 steps of a block
+    // sit in one cache line and map an offset to its element without touching the records.
+    // kStepUnknown when the difference is kStepUnknown or more, is negative, or i is the last
+    // element: then nameBegin(i) tells.
+    static constexpr std::uint8_t kStepUnknown = 255;
+    std::uint8_t nameStep(std::size_t i) const {
+        return i + 1 < count_ ? entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)]
+                              : kStepUnknown;
+    }
     // Their indices alone.
     std::vector<std::uint32_t> wideIndices() const;
 
@@ -190,19 +204,37 @@ class Tfileinfos1 {
 
   private:
 
+    // The records of kEntryChunk elements and their name steps.
+    struct alignas(64) EntryChunk {
+        Entry entries[kEntryChunk];
+        std::uint8_t steps[kEntryChunk];
+    };
+
     const Entry& entry(std::size_t i) const {
-        return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)];
+        return entryChunks_[i >> kEntryChunkBits]->entries[i & (kEntryChunk - 1)];
     }
-    Entry& entry(std::size_t i) { return entryChunks_[i >> kEntryChunkBits][i & (kEntryChunk - 1)]; }
+    Entry& entry(std::size_t i) {
+        return entryChunks_[i >> kEntryChunkBits]->entries[i & (kEntryChunk - 1)];
+    }
 
     Entry& newEntry() {
         changed();
+        // Every way of appending ends by placing the new element's name, so the element before
+        // this one is complete: its step is taken now, in this one place.
+        if (count_ != 0) noteStep(count_ - 1);
         if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == entryChunks_.size())
             addEntryChunk();
         if ((count_ & (kCheckpointEvery - 1)) == 0) checkpoints_.push_back(emptyNameOffset());
         return entry(count_++);
     }
     void addEntryChunk();
+    void noteStep(std::size_t i) {
+        const std::uint64_t begin = nameBegin(i);
+        const std::uint64_t before = (i & (kCheckpointEvery - 1)) == 0 ? checkpoints_[i / kCheckpointEvery]
+                                                                       : nameBegin(i - 1);
+        entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)] =
+            begin >= before && begin - before < kStepUnknown ? std::uint8_t(begin - before) : kStepUnknown;
+    }
     // Where an empty name is placed: the current end of the store.
     std::uint64_t emptyNameOffset() const {
         return nameChunks_.empty()
@@ -230,7 +262,7 @@ class Tfileinfos1 {
     // way for the names it does not narrow itself).
     void appendUtf16leAt(Entry& e, std::size_t index, const std::uint8_t* bytes, std::size_t units);
 
-    std::vector<std::unique_ptr<Entry[]>> entryChunks_;
+    std::vector<std::unique_ptr<EntryChunk>> entryChunks_;
     std::vector<std::unique_ptr<std::uint8_t[]>> nameChunks_;
     std::size_t count_ = 0;
     std::size_t nameUsed_ = 0; // bytes used in the last name chunk
@@ -241,6 +273,44 @@ class Tfileinfos1 {
     bool inOrder_ = true;
     mutable std::uint64_t generation_ = 0; // 0: changed since the last stamp was drawn
 };
+
+namespace tfileinfos1_detail {
+// memcpy for the short lengths names mostly have, without a call: two fixed-size copies that
+// may overlap cover any length between their size and twice it.
+inline void CopyName(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + n - 16, src + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n < 8) {
+        for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
+    } else {
+        std::memcpy(dst, src, n);
+    }
+}
+} // namespace tfileinfos1_detail
+
+inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
+    // The stored bytes are copied as they are. Chunks never move, so this works when `from` is
+    // this list too.
+    const Entry src = from.entry(i);
+    const std::size_t index = count_;
+    Entry& e = newEntry();
+    e.frn = src.frn;
+    e.parent = src.parent;
+    const NameRef r = unpackName(src.packed);
+    if (r.units == 0) {
+        e.packed = packName(emptyNameOffset(), 0, false);
+        return;
+    }
+    std::uint64_t offset;
+    std::uint8_t* dst = reserveName(r.bytes(), offset);
+    tfileinfos1_detail::CopyName(dst, from.nameData(r.offset), r.bytes());
+    e.packed = packName(offset, r.units, r.wide);
+    if (r.wide) wide_.push_back({e.packed, std::uint32_t(index)});
+}
 
 // Appends entries as appendUtf16le does, for a scan that delivers millions of them: the list's
 // bookkeeping (where the next record and the next name go, when a checkpoint or a chunk is due)
@@ -265,15 +335,24 @@ class Tfileinfos1::Utf16leAppender {
         const std::size_t used = used_;
         const std::uint64_t base = base_;
         const std::size_t count = count_;
+        std::uint64_t begin;
         if (used + 2 * kBlockUnits <= limit_ &&
             narrowOneOrTwoBlocks(chunk_ + used, bytes, units, readable)) {
-            *e = Entry{frn, parent, packName(base | used, units, false)};
+            begin = base | used;
+            *e = Entry{frn, parent, packName(begin, units, false)};
             used_ = used + units;
         } else {
             e->frn = frn;
             e->parent = parent;
             appendOther(*e, bytes, units);
+            begin = unpackName(e->packed).offset;
         }
+        // The element's name step, as the list would note it (a name before the one it is measured
+        // from wraps around to a large difference).
+        const std::uint64_t step = begin - before_;
+        *steps_ = step < kStepUnknown ? std::uint8_t(step) : kStepUnknown;
+        before_ = begin;
+        ++steps_;
         next_ = e + 1;
         count_ = count + 1;
     }
@@ -302,6 +381,8 @@ class Tfileinfos1::Utf16leAppender {
 
     Tfileinfos1& list_;
     Entry* next_ = nullptr; // where element count_ goes once startBlock has run for it
+    std::uint8_t* steps_ = nullptr; // and where its name step goes
+    std::uint64_t before_ = 0;      // what its name step is measured from
     std::size_t count_;
     std::uint8_t* chunk_ = nullptr; // the last name chunk, if any
     std::uint64_t base_ = 0;        // its store offset

@@ -77,6 +77,7 @@ class RangeSearch {
         auto byIndex = [](const Tfileinfos1::WideName& w, std::size_t i) { return w.index < i; };
         nextWide_ = std::size_t(std::lower_bound(wide.begin(), wide.end(), first, byIndex) - wide.begin());
         wideEnd_ = std::size_t(std::lower_bound(wide.begin(), wide.end(), last, byIndex) - wide.begin());
+        if (first < last) cursorBegin_ = list.nameBegin(first);
     }
 
     // Calls emit(i) for every match, in element order. Returns early once *stop is set.
@@ -85,6 +86,7 @@ class RangeSearch {
         if (needle_.narrow) {
             const std::uint64_t begin = list_.nameBegin(first_);
             const std::uint64_t end = last_ < list_.size() ? list_.nameBegin(last_) : ~std::uint64_t(0);
+            rangeEnd_ = end;
             for (std::size_t c = 0; c < list_.chunkCount(); ++c) {
                 const Tfileinfos1::Chunk ch = list_.chunk(c);
                 if (ch.base + ch.used <= begin) continue;
@@ -98,7 +100,12 @@ class RangeSearch {
                     if (stop && stop->load(std::memory_order_relaxed)) return;
                     const std::size_t sliceEnd = std::min(slice + kSlice, positions);
                     q = std::max(q, slice);
+                    const std::size_t elementsBefore = cursor_;
+                    noted_ = 0;
                     searchSlice(ch, q, sliceEnd, emit);
+                    settleHits(emit);
+                    const std::size_t passed = cursor_ - elementsBefore;
+                    if (passed >= kDenseProbe) dense_ = noted_ * kDenseShare >= passed;
                     flushWide(ch.base + sliceEnd, emit);
                 }
             }
@@ -109,8 +116,10 @@ class RangeSearch {
   private:
     // Elements looked at one by one before a hit is looked for by the checkpoints.
     static constexpr std::size_t kWalk = 16;
-    // Bytes searched between two looks at the wide names, small enough to stay in the cache.
-    static constexpr std::size_t kSlice = 16 << 10;
+    // Bytes searched between two looks at the wide names, small enough to stay in the cache,
+    // and long enough for the records of the hits noted on the way to arrive before they are
+    // settled.
+    static constexpr std::size_t kSlice = 128 << 10;
 
     template <typename Emit> void flushWide(std::uint64_t before, Emit& emit) {
         const auto& wide = list_.wideNames();
@@ -155,7 +164,9 @@ class RangeSearch {
         }
     }
 
-    // Looks at a position where the probe's bytes agree; returns where to go on.
+    // Looks at a position where the probe's bytes agree; returns where to go on. A hit is only
+    // noted here, with its element found by the steps and its record fetched in the background:
+    // the records of sparse hits are cold, and settleHits reads them a slice later, all at once.
     template <typename Emit>
     std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Emit& emit) {
         const std::size_t m = needle_.bytes.size();
@@ -164,35 +175,68 @@ class RangeSearch {
             if (ch.data[q + k] != t[k]) return q + 1;
         const std::uint64_t at = ch.base + q;
         const std::size_t i = elementAt(at);
-        const Tfileinfos1::NameSpan span = list_.nameSpan(i);
         // Before the first element's name the store can hold the bytes of a name it had before.
-        if (at < span.begin) return q + 1;
-        const std::uint64_t end = span.end;
-        // A wide name's bytes are no narrow name: skip them, they are tested on their own.
-        if (span.wide) return at < end ? std::size_t(end - ch.base) : q + 1;
-        if (at + m > end) return q + 1;
-        if (nextWide_ < wideEnd_) flushWide(span.begin, emit);
-        emit(i);
-        return std::size_t(end - ch.base);
+        if (at < cursorBegin_) return std::size_t(std::min(cursorBegin_ - ch.base, std::uint64_t(ch.used)));
+        if (hitCount_ == kHits) settleHits(emit);
+        hits_[hitCount_++] = Hit{i, at};
+        // Where hits are dense their records are in the cache already: settled at once.
+        if (dense_) settleHits(emit);
+        else list_.prefetch(i);
+        ++noted_;
+        // Every later position up to the next element's name lies in this element: it either
+        // holds this match already or cannot hold one (a wide name's bytes are no narrow name;
+        // they are tested on their own).
+        const std::uint64_t next = i + 1 < last_ ? beginAfter(i, cursorBegin_) : rangeEnd_;
+        return std::size_t(std::min(std::max(next, at + 1) - ch.base, std::uint64_t(ch.used)));
     }
 
-    // The element whose name holds store offset `at`: the last one that begins at or before it.
+    // Reads the noted hits' records: a hit counts when it lies wholly inside a narrow name.
+    template <typename Emit> void settleHits(Emit& emit) {
+        const std::size_t m = needle_.bytes.size();
+        for (std::size_t h = 0; h < hitCount_; ++h) {
+            const Hit hit = hits_[h];
+            const Tfileinfos1::NameSpan span = list_.nameSpan(hit.element);
+            if (span.wide || hit.at < span.begin || hit.at + m > span.end) continue;
+            if (nextWide_ < wideEnd_) flushWide(span.begin, emit);
+            emit(hit.element);
+        }
+        hitCount_ = 0;
+    }
+
+    // nameBegin(j) for an element that starts a block of the checkpoints.
+    std::uint64_t blockBegin(std::size_t j) const {
+        const std::uint8_t step = list_.nameStep(j);
+        if (step == Tfileinfos1::kStepUnknown) return list_.nameBegin(j);
+        return list_.checkpoints()[j / Tfileinfos1::kCheckpointEvery] + step;
+    }
+    // nameBegin(k + 1), given nameBegin(k) = begin: from the steps, without the record.
+    std::uint64_t beginAfter(std::size_t k, std::uint64_t begin) const {
+        const std::size_t j = k + 1;
+        if (j % Tfileinfos1::kCheckpointEvery == 0) return blockBegin(j);
+        const std::uint8_t step = list_.nameStep(j);
+        return step == Tfileinfos1::kStepUnknown ? list_.nameBegin(j) : begin + step;
+    }
+
+    // The element whose name holds store offset `at`: the last one that begins at or before it
+    // (the first of the range when none does). Offsets come in ascending order.
     std::size_t elementAt(std::uint64_t at) {
         const std::size_t n = last_;
-        // Hits mostly land in the element after the last one, or a few further on: records lie
-        // side by side, so a short walk forward costs less than a search.
-        if (cursor_ + kWalk >= n || list_.nameBegin(cursor_ + kWalk) > at) {
-            const std::size_t end = std::min(n, cursor_ + kWalk);
-            std::size_t k = cursor_ + 1;
-            while (k < end && list_.nameBegin(k) <= at) ++k;
-            return cursor_ = k - 1;
-        }
-        // Otherwise find the block of elements by the checkpoints (few cache lines), then the
-        // element within the block.
-        const auto& cp = list_.checkpoints();
         const std::size_t every = Tfileinfos1::kCheckpointEvery;
+        std::size_t k = cursor_;
+        std::uint64_t begin = cursorBegin_;
+        // Hits mostly land in the element after the last one, or a few further on.
+        for (std::size_t w = 0; w < kWalk && k + 1 < n; ++w) {
+            const std::uint64_t next = beginAfter(k, begin);
+            if (next > at) return settle(k, begin);
+            ++k;
+            begin = next;
+        }
+        if (k + 1 >= n) return settle(k, begin);
+        // Otherwise the block by the checkpoints (few cache lines), then the element by the
+        // block's steps (one more).
+        const auto& cp = list_.checkpoints();
         const std::size_t blocks = (n + every - 1) / every;
-        std::size_t lo = cursor_ / every, hi = lo + 1, step = 1;
+        std::size_t lo = k / every, hi = lo + 1, step = 1;
         while (hi < blocks && cp[hi] <= at) {
             lo = hi;
             hi = lo + step;
@@ -200,18 +244,30 @@ class RangeSearch {
         }
         if (hi > blocks) hi = blocks;
         while (hi - lo > 1) { // cp[lo] <= at, and cp[hi] > at or hi == blocks
-            std::size_t mid = lo + (hi - lo) / 2;
+            const std::size_t mid = lo + (hi - lo) / 2;
             if (cp[mid] <= at) lo = mid;
             else hi = mid;
         }
-        const std::size_t first = std::max(lo * every, cursor_);
-        if (list_.nameBegin(first) > at) return cursor_ = (first == first_ ? first : first - 1); // a gap
-        // Counted rather than bisected: the loads do not wait on each other, so their cache
-        // misses overlap.
-        const std::size_t last = std::min(lo * every + every, n); // one past the block
-        std::size_t below = 0;
-        for (std::size_t k = first + 1; k < last; ++k) below += list_.nameBegin(k) <= at;
-        return cursor_ = first + below;
+        if (lo * every > k) {
+            k = lo * every;
+            begin = blockBegin(k);
+            // In the gap before the block's first name: every earlier name ends at or before the
+            // checkpoint, so the element is the one before.
+            if (begin > at) return settle(k - 1, list_.nameBegin(k - 1));
+        }
+        const std::size_t blockEnd = std::min(lo * every + every, n);
+        while (k + 1 < blockEnd) {
+            const std::uint64_t next = beginAfter(k, begin);
+            if (next > at) break;
+            ++k;
+            begin = next;
+        }
+        return settle(k, begin);
+    }
+    std::size_t settle(std::size_t k, std::uint64_t begin) {
+        cursor_ = k;
+        cursorBegin_ = begin;
+        return k;
     }
 
     const Tfileinfos1& list_;
@@ -221,6 +277,23 @@ class RangeSearch {
     search::NarrowProbe probe_{};
     std::size_t first_, last_;
     std::size_t cursor_;
+    std::uint64_t cursorBegin_ = 0; // nameBegin(cursor_)
+    std::uint64_t rangeEnd_ = 0;    // the store offset where the range's names end
+    // Hits noted and not yet settled, in store order.
+    struct Hit {
+        std::size_t element;
+        std::uint64_t at;
+    };
+    // Room for the sparse hits of a slice (one name in eight or fewer, some 7,000 names).
+    static constexpr std::size_t kHits = 1024;
+    Hit hits_[kHits];
+    std::size_t hitCount_ = 0;
+    std::size_t noted_ = 0; // hits noted in the current slice
+    bool dense_ = false;    // the last slice had hits in many of its names
+    // Below this many names passed, a slice says nothing about how dense its hits are.
+    static constexpr std::size_t kDenseProbe = 64;
+    // Dense: one name in this many or fewer holds a hit.
+    static constexpr std::size_t kDenseShare = 8;
     std::size_t nextWide_ = 0; // the first wide name not yet tested
     std::size_t wideEnd_ = 0;  // one past the last wide name of the range
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -297,6 +298,46 @@ TEST_P(SearchPaths, AnExceptionFromTheActionEndsTheSearch) {
     SearchNames(u"txt", list, Tfileinfos1{}, false, again, nullptr, tuning());
     EXPECT_EQ(again.size(), names.size());
     EXPECT_EQ(again.fileReferenceNumber(names.size() - 1), names.size() - 1);
+}
+
+// Stretches where most names hold the text and stretches where few do, in turn, so that the
+// search changes between settling each hit at once and noting hits to settle later, with more
+// sparse hits than it notes at a time; wide names, empty names and long names in between.
+TEST_P(SearchPaths, DenseAndSparseHitsInTurn) {
+    std::vector<std::u16string> names;
+    for (int stretch = 0; stretch < 12; ++stretch) {
+        const int every = stretch % 3 == 0 ? 1 : stretch % 3 == 1 ? 11 : 4;
+        for (int i = 0; i < 7000; ++i) {
+            // Short names where hits are sparse, so that a slice holds more than are noted at once.
+            std::u16string n = every == 11 ? std::u16string(i % 7, u'n') : u"name " + std::u16string(i % 37, u'n');
+            if (i % every == 0) n.insert(std::min<std::size_t>(i % 5, n.size()), u"hit");
+            if (i % 97 == 0) n += u"文hit"; // wide, and holding the text
+            if (i % 89 == 0) n.clear();
+            if (i % 1009 == 0) n = std::u16string(2000, u'h') + u"hit";
+            names.push_back(n);
+        }
+    }
+    const Tfileinfos1 list = Numbered(names);
+    for (std::u16string_view t : {u"hit", u"h", u"it", u"e hi", u"文"})
+        expectReference(names, list, t, "text " + ToNarrow(t));
+}
+
+// The same when the hits are sparse and the action throws: the hits noted but not yet settled
+// are dropped, and those before reach the results in order.
+TEST_P(SearchPaths, AnExceptionAmongSparseHitsEndsTheSearch) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 100000; ++i) names.push_back(i % 9 == 7 ? u"a.txt" : u"a.doc");
+    const Tfileinfos1 list = Numbered(names);
+    Tfileinfos1 results;
+    std::size_t actions = 0;
+    EXPECT_THROW(SearchNames(u"txt", list, Tfileinfos1{}, false, results,
+                             [&](const NameView&) {
+                                 if (++actions == 1500) throw std::runtime_error("stop");
+                             },
+                             tuning()),
+                 std::runtime_error);
+    ASSERT_EQ(results.size(), 1500u);
+    for (std::size_t k = 0; k < results.size(); ++k) ASSERT_EQ(results.fileReferenceNumber(k), 9 * k + 7);
 }
 
 // Files before folders, each list in its own order, whichever thread found them.

@@ -44,7 +44,8 @@ std::vector<std::u16string> Names(std::size_t count) {
 }
 
 // The two lists hold the same elements in the same places: names, numbers, widths, where each
-// name lies in the store, and what the search reads besides (checkpoints, wide names, chunks).
+// name lies in the store, and what the search reads besides (name steps, checkpoints, wide names,
+// chunks).
 void ExpectSameLists(const Tfileinfos1& got, const Tfileinfos1& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -52,6 +53,7 @@ void ExpectSameLists(const Tfileinfos1& got, const Tfileinfos1& want) {
         ASSERT_EQ(got.name(i).wide(), want.name(i).wide()) << i;
         ASSERT_EQ(got.nameBegin(i), want.nameBegin(i)) << i;
         ASSERT_EQ(got.nameEnd(i), want.nameEnd(i)) << i;
+        ASSERT_EQ(got.nameStep(i), want.nameStep(i)) << i;
     }
     EXPECT_EQ(got.checkpoints(), want.checkpoints());
     EXPECT_EQ(got.wideIndices(), want.wideIndices());

@@ -214,3 +214,54 @@ TEST(Tfileinfos1, Utf16NamesOfEveryLengthAndWidePlace) {
 }
 
 } // namespace
+
+// The name steps must agree with the records after every way of appending and changing a list,
+// or the search would give a hit to the wrong element: each known step leads from the offset
+// before it (the previous name's, or the block's checkpoint) to the element's own, and the last
+// element's is never claimed.
+TEST(Tfileinfos1, NameStepsLeadToEveryElementsName) {
+    auto expectSteps = [](const Tfileinfos1& list, const std::string& what) {
+        std::size_t known = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::uint8_t step = list.nameStep(i);
+            if (i + 1 == list.size()) {
+                EXPECT_EQ(step, Tfileinfos1::kStepUnknown) << what;
+                continue;
+            }
+            if (step == Tfileinfos1::kStepUnknown) continue;
+            ++known;
+            const std::uint64_t before = i % Tfileinfos1::kCheckpointEvery == 0
+                                             ? list.checkpoints()[i / Tfileinfos1::kCheckpointEvery]
+                                             : list.nameBegin(i - 1);
+            ASSERT_EQ(before + step, list.nameBegin(i)) << what << ", element " << i;
+        }
+        EXPECT_GT(known, list.size() / 2) << what; // short names have known steps
+    };
+    Tfileinfos1 list;
+    std::uint64_t number = 0;
+    const std::uint8_t latin1[] = {'n', 0xE9, 'e', '.', 't', 'x', 't'};
+    const std::uint8_t utf16[] = {'a', 0, 0x87, 0x65, 'b', 0, 'c', 0}; // a, U+6587, b, c
+    const std::uint8_t utf16Narrow[] = {'x', 0, 'y', 0, 0xE9, 0};
+    for (int i = 0; i < 5000; ++i) {
+        switch (i % 7) {
+        case 0: list.append(u"plain " + std::u16string(i % 40, u'p'), ++number, 1); break;
+        case 1: list.append(u"", ++number, 1); break;
+        case 2: list.appendLatin1(latin1, sizeof latin1, ++number, 1); break;
+        case 3: list.appendUtf16le(utf16, 4, ++number, 1); break;
+        case 4: list.appendUtf16le(utf16Narrow, 3, ++number, 1); break;
+        case 5: list.appendCopy(list, std::size_t(i) / 2); break;
+        case 6: list.append(std::u16string(300 + i % 3000, u'L'), ++number, 1); break; // unknown steps, new chunks
+        }
+    }
+    expectSteps(list, "appended");
+    list.set(list.size() - 1, {std::u16string(500, u'm'), 1, 1}); // the last name moves
+    list.append(u"after the move", 1, 1);
+    expectSteps(list, "last name moved");
+    list.resize(list.size() - 100);
+    list.append(u"after a cut", 1, 1);
+    list.resize(list.size() + 40); // empty names
+    list.append(u"after empty names", 1, 1);
+    expectSteps(list, "cut and grown");
+    const Tfileinfos1 copy = list;
+    expectSteps(copy, "copied");
+}

@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < want->size(); ++i) {
             fuzz::Check((*got)[i] == (*want)[i], "the same names and numbers, in the same order");
             fuzz::Check(got->name(i).wide() == want->name(i).wide(), "the same width");
+            fuzz::Check(got->nameStep(i) == want->nameStep(i), "the same name steps");
         }
         fuzz::Check(got->checkpoints() == want->checkpoints(), "the same checkpoints");
         fuzz::Check(got->wideIndices() == want->wideIndices(), "the same wide names");

@@ -10,7 +10,6 @@
 
 #include "search/search_names.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,6 +34,24 @@ Tfileinfos1 Build(const std::vector<Entry>& entries, const std::vector<std::size
                     entries[i].parent);
     for (std::size_t i : rewritten) list.set(i, {entries[i].name, entries[i].frn, entries[i].parent});
     return list;
+}
+
+// Compared unit by unit, without making strings: the fuzzer runs this for every match six times.
+bool SameName(const NameView& a, const NameView& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
+// Once a list has rewrites, every even element that no rewrite named is rewritten too (after
+// those named), so that each holds its own name: linear, since lists repeat up to 64 times.
+void RewriteTheRest(std::vector<std::size_t>& rewritten, std::size_t size) {
+    if (rewritten.empty()) return;
+    std::vector<bool> named(size, false);
+    for (std::size_t i : rewritten) named[i] = true;
+    for (std::size_t i = 0; i < size; i += 2)
+        if (!named[i]) rewritten.push_back(i);
 }
 
 } // namespace
@@ -69,14 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < nDirs; ++i) dirs.push_back(dirs[i]);
     }
     // Without rewrites every element holds its own name from the start.
-    if (rewrittenFiles.empty() == false)
-        for (std::size_t i = 0; i < files.size(); i += 2)
-            if (std::find(rewrittenFiles.begin(), rewrittenFiles.end(), i) == rewrittenFiles.end())
-                rewrittenFiles.push_back(i);
-    if (rewrittenDirs.empty() == false)
-        for (std::size_t i = 0; i < dirs.size(); i += 2)
-            if (std::find(rewrittenDirs.begin(), rewrittenDirs.end(), i) == rewrittenDirs.end())
-                rewrittenDirs.push_back(i);
+    RewriteTheRest(rewrittenFiles, files.size());
+    RewriteTheRest(rewrittenDirs, dirs.size());
     const Tfileinfos1 fileList = Build(files, rewrittenFiles);
     const Tfileinfos1 dirList = Build(dirs, rewrittenDirs);
 
@@ -86,30 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every loop this build and processor have, on one thread and split between two (lists of
     // any size are split here).
+    // One result list for every path, cut back to its first element before each: results are
+    // appended to what is there.
+    Tfileinfos1 results;
+    results.append(u"earlier result", 7, 7);
     for (search::Kernel kernel : {search::Kernel::Plain, search::Kernel::Sse2, search::Kernel::Avx2}) {
         if (!search::KernelRuns(kernel)) continue;
         for (unsigned threads : {1u, 2u}) {
             const SearchTuning tuning{kernel, threads, 0};
-            Tfileinfos1 results;
-            results.append(u"earlier result", 7, 7); // results are appended to what is there
+            results.resize(1); // the list keeps its store: fresh memory is the slow part here
             std::size_t actions = 0;
             SearchNames(
                 text, fileList, dirList, searchFolders, results,
                 [&](const NameView& name) {
                     ++actions;
                     fuzz::Check(results.size() == actions + 1, "the action runs right after each append");
-                    fuzz::Check(name == results[results.size() - 1].strFileName, "the action sees the match");
+                    fuzz::Check(SameName(name, results.name(results.size() - 1)), "the action sees the match");
                 },
                 tuning);
             fuzz::Check(results.size() == expected.size() + 1, "as many matches as the plain search");
             fuzz::Check(actions == expected.size(), "one action per match");
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                const TFileInfo1 got = results[i + 1];
-                fuzz::Check(got.strFileName == expected[i].name &&
-                                got.FileReferenceNumber == expected[i].frn &&
-                                got.ParentFileReferenceNumber == expected[i].parent,
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                fuzz::Check(results.name(i + 1) == expected[i].name &&
+                                results.fileReferenceNumber(i + 1) == expected[i].frn &&
+                                results.parentFileReferenceNumber(i + 1) == expected[i].parent,
                             "the same matches in the same order");
-            }
         }
     }
     for (std::size_t i = 0; i < fileList.size(); ++i)
