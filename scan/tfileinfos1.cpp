@@ -61,6 +61,21 @@ Tfileinfos1& Tfileinfos1::operator=(Tfileinfos1&& other) noexcept {
     return *this;
 }
 
+std::uint64_t Tfileinfos1::takeNameStore(Tfileinfos1& other) {
+    changed();
+    // Our last chunk stops being the last: the search then reads it whole, so its unused tail is
+    // zeroed as when a chunk is added. The store's bytes come before the elements that name them,
+    // which no reader of the elements can tell.
+    if (!nameChunks_.empty()) std::memset(nameChunks_.back().get() + nameUsed_, 0, kNameChunk - nameUsed_);
+    const std::uint64_t shift = std::uint64_t(nameChunks_.size()) << kNameChunkBits;
+    nameChunks_.reserve(nameChunks_.size() + other.nameChunks_.size());
+    for (auto& c : other.nameChunks_) nameChunks_.push_back(std::move(c));
+    other.nameChunks_.clear();
+    nameUsed_ = other.nameUsed_;
+    inOrder_ = inOrder_ && other.inOrder_;
+    return shift;
+}
+
 Tfileinfos1::Tfileinfos1(const Tfileinfos1& other) { copyFrom(other); }
 
 Tfileinfos1& Tfileinfos1::operator=(const Tfileinfos1& other) {

@@ -82,6 +82,12 @@ class Tfileinfos1 {
     // Appends a copy of element i of another list (or of this one) without widening its name.
     // Inline: a search runs it once per match.
     inline void appendCopy(const Tfileinfos1& from, std::size_t i);
+    // Appends every element of `other`, in its order, and leaves `other` empty. Its name store is
+    // taken over, not copied: a list built on another thread joins this one at the cost of its
+    // records alone. afterEach(i) runs as soon as element i is appended; when it throws, the list
+    // ends at that element.
+    template <typename AfterEach> void appendList(Tfileinfos1&& other, AfterEach afterEach);
+    void appendList(Tfileinfos1&& other) { appendList(std::move(other), [](std::size_t) {}); }
     // Appends a name whose code units are the given bytes, each one unit below 256 (Latin-1, or
     // ASCII read from a code page). units is the number of bytes.
     void appendLatin1(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
@@ -218,16 +224,22 @@ class Tfileinfos1 {
     }
 
     Entry& newEntry() {
+        return newEntry([this] { return emptyNameOffset(); });
+    }
+    // checkpoint() gives the block's checkpoint when the new element starts one.
+    template <typename Checkpoint> Entry& newEntry(Checkpoint checkpoint) {
         changed();
         // Every way of appending ends by placing the new element's name, so the element before
         // this one is complete: its step is taken now, in this one place.
         if (count_ != 0) noteStep(count_ - 1);
         if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == entryChunks_.size())
             addEntryChunk();
-        if ((count_ & (kCheckpointEvery - 1)) == 0) checkpoints_.push_back(emptyNameOffset());
+        if ((count_ & (kCheckpointEvery - 1)) == 0) checkpoints_.push_back(checkpoint());
         return entry(count_++);
     }
     void addEntryChunk();
+    // Moves the other list's name chunks behind this list's and returns how far its offsets move.
+    std::uint64_t takeNameStore(Tfileinfos1& other);
     void noteStep(std::size_t i) {
         const std::uint64_t begin = nameBegin(i);
         const std::uint64_t before = (i & (kCheckpointEvery - 1)) == 0 ? checkpoints_[i / kCheckpointEvery]
@@ -291,6 +303,32 @@ inline void CopyName(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) 
     }
 }
 } // namespace tfileinfos1_detail
+
+template <typename AfterEach> void Tfileinfos1::appendList(Tfileinfos1&& other, AfterEach afterEach) {
+    if (&other == this) return;
+    struct Emptied { // whichever way this ends
+        Tfileinfos1& list;
+        ~Emptied() { list.clear(); }
+    } emptied{other};
+    if (other.nameChunks_.empty()) { // only empty names: nothing to take over
+        for (std::size_t j = 0; j < other.count_; ++j) {
+            appendCopy(other, j);
+            afterEach(count_ - 1);
+        }
+        return;
+    }
+    const std::uint64_t shift = takeNameStore(other);
+    for (std::size_t j = 0; j < other.count_; ++j) {
+        const Entry& src = other.entry(j);
+        const std::uint64_t packed = src.packed + shift; // the offset is the low field
+        const std::size_t index = count_;
+        // In a list in store order an element's own offset lies past every earlier name, which is
+        // what a checkpoint must be (an empty name's offset is the store's end when it came).
+        newEntry([packed] { return unpackName(packed).offset; }) = Entry{src.frn, src.parent, packed};
+        if (unpackName(packed).wide) wide_.push_back({packed, std::uint32_t(index)});
+        afterEach(index);
+    }
+}
 
 inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     // The stored bytes are copied as they are. Chunks never move, so this works when `from` is

@@ -328,28 +328,32 @@ void SearchList(const Needle& needle, const Tfileinfos1& list, Tfileinfos1& resu
         RangeSearch(list, needle, kernel, 0, n).run(emit, nullptr);
         return;
     }
-    // The back half is searched by a helper that only collects element numbers; everything the
-    // caller sees happens here, in element order, once the front half is done.
+    // The back half is searched, and its matches copied, by a helper into a list of its own. The
+    // caller searches the front half meanwhile, then takes that list's name store over and appends
+    // its records one by one, each followed by its action, as if it had found them itself.
     const std::size_t split = n / 2;
     RangeSearch back(list, needle, kernel, split, n);
-    std::vector<std::uint32_t> found;
+    Tfileinfos1 backCopies;
+    auto copyBack = [&](std::size_t i) { backCopies.appendCopy(list, i); };
     std::exception_ptr failure;
     HelperThread helper;
     try {
         helper.thread = std::thread([&] {
             try {
-                back.run([&](std::size_t i) { found.push_back(std::uint32_t(i)); }, &helper.stop);
+                back.run(copyBack, &helper.stop);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
     } catch (const std::system_error&) { // no thread to be had: search it here
-        back.run([&](std::size_t i) { found.push_back(std::uint32_t(i)); }, nullptr);
+        back.run(copyBack, nullptr);
     }
     RangeSearch(list, needle, kernel, 0, split).run(emit, nullptr);
     if (helper.thread.joinable()) helper.thread.join();
     if (failure) std::rethrow_exception(failure);
-    for (std::uint32_t i : found) emit(i);
+    results.appendList(std::move(backCopies), [&](std::size_t k) {
+        if (action) action(results.name(k));
+    });
 }
 
 } // namespace

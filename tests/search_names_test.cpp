@@ -300,6 +300,27 @@ TEST_P(SearchPaths, AnExceptionFromTheActionEndsTheSearch) {
     EXPECT_EQ(again.fileReferenceNumber(names.size() - 1), names.size() - 1);
 }
 
+// The same for a match in the back half of the list, which two threads find on the helper
+// thread: the results still end at the match whose action threw.
+TEST_P(SearchPaths, AnExceptionLateInTheListEndsTheSearchThere) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 200000; ++i) names.push_back(i % 4 ? u"file.txt" : u"\u6587file.txt");
+    const Tfileinfos1 list = Numbered(names);
+    Tfileinfos1 results;
+    std::size_t actions = 0;
+    EXPECT_THROW(SearchNames(u"txt", list, Tfileinfos1{}, false, results,
+                             [&](const NameView&) {
+                                 if (++actions == 170001) throw std::runtime_error("stop");
+                             },
+                             tuning()),
+                 std::runtime_error);
+    ASSERT_EQ(results.size(), 170001u);
+    EXPECT_EQ(results.fileReferenceNumber(170000), 170000u);
+    EXPECT_EQ(results.wideIndices().back(), 170000u);
+    results.append(u"after", 1, 1); // still a whole list
+    EXPECT_TRUE(results.name(170001) == u"after");
+}
+
 // Stretches where most names hold the text and stretches where few do, in turn, so that the
 // search changes between settling each hit at once and noting hits to settle later, with more
 // sparse hits than it notes at a time; wide names, empty names and long names in between.

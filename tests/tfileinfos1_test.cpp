@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 const std::u16string kChinese = u"文件报告.txt";
@@ -219,24 +221,29 @@ TEST(Tfileinfos1, Utf16NamesOfEveryLengthAndWidePlace) {
 // or the search would give a hit to the wrong element: each known step leads from the offset
 // before it (the previous name's, or the block's checkpoint) to the element's own, and the last
 // element's is never claimed.
-TEST(Tfileinfos1, NameStepsLeadToEveryElementsName) {
-    auto expectSteps = [](const Tfileinfos1& list, const std::string& what) {
-        std::size_t known = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::uint8_t step = list.nameStep(i);
-            if (i + 1 == list.size()) {
-                EXPECT_EQ(step, Tfileinfos1::kStepUnknown) << what;
-                continue;
-            }
-            if (step == Tfileinfos1::kStepUnknown) continue;
-            ++known;
-            const std::uint64_t before = i % Tfileinfos1::kCheckpointEvery == 0
-                                             ? list.checkpoints()[i / Tfileinfos1::kCheckpointEvery]
-                                             : list.nameBegin(i - 1);
-            ASSERT_EQ(before + step, list.nameBegin(i)) << what << ", element " << i;
+namespace {
+// Each known name step leads from the offset before it to the element's name.
+void ExpectNameSteps(const Tfileinfos1& list, const std::string& what) {
+    std::size_t known = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint8_t step = list.nameStep(i);
+        if (i + 1 == list.size()) {
+            EXPECT_EQ(step, Tfileinfos1::kStepUnknown) << what;
+            continue;
         }
-        EXPECT_GT(known, list.size() / 2) << what; // short names have known steps
-    };
+        if (step == Tfileinfos1::kStepUnknown) continue;
+        ++known;
+        const std::uint64_t before = i % Tfileinfos1::kCheckpointEvery == 0
+                                         ? list.checkpoints()[i / Tfileinfos1::kCheckpointEvery]
+                                         : list.nameBegin(i - 1);
+        ASSERT_EQ(before + step, list.nameBegin(i)) << what << ", element " << i;
+    }
+    EXPECT_GT(known, list.size() / 2) << what; // short names have known steps
+}
+} // namespace
+
+TEST(Tfileinfos1, NameStepsLeadToEveryElementsName) {
+    const auto expectSteps = ExpectNameSteps;
     Tfileinfos1 list;
     std::uint64_t number = 0;
     const std::uint8_t latin1[] = {'n', 0xE9, 'e', '.', 't', 'x', 't'};
@@ -264,4 +271,75 @@ TEST(Tfileinfos1, NameStepsLeadToEveryElementsName) {
     expectSteps(list, "cut and grown");
     const Tfileinfos1 copy = list;
     expectSteps(copy, "copied");
+}
+
+// Appending a whole list gives what copying its elements one by one gives: the same elements,
+// wide names, store order, checkpoints and steps, whatever either list holds and wherever their
+// chunks end.
+TEST(Tfileinfos1, AppendListEqualsCopyingEachElement) {
+    auto names = [](int count, int kind) {
+        Tfileinfos1 list;
+        for (int i = 0; i < count; ++i) {
+            std::u16string n;
+            switch (kind == 2 ? 1 : i % 5) {
+            case 0: n = u"name " + std::u16string(i % 50, u'n'); break;
+            case 1: n = u""; break;
+            case 2: n = u"文件报告.txt"; break;
+            case 3: n = std::u16string(400, u'L'); break; // fills name chunks quickly
+            case 4: n = u"caf\u00e9.doc"; break;
+            }
+            list.append(n, std::uint64_t(kind) << 32 | std::uint64_t(i), std::uint64_t(i));
+        }
+        return list;
+    };
+    struct Case {
+        const char* what;
+        int front, back, backKind; // backKind 2: only empty names
+    };
+    for (const Case c : {Case{"into an empty list", 0, 20000, 0}, Case{"behind a partly used chunk", 7001, 20000, 0},
+                         Case{"a list of empty names", 300, 100, 2}, Case{"an empty list", 300, 0, 0}}) {
+        Tfileinfos1 list = names(c.front, 0), other = names(c.back, c.backKind);
+        Tfileinfos1 expected = list;
+        for (std::size_t j = 0; j < other.size(); ++j) expected.appendCopy(other, j);
+        std::vector<std::size_t> seen;
+        list.appendList(std::move(other), [&](std::size_t i) { seen.push_back(i); });
+        EXPECT_TRUE(other.empty()) << c.what;
+        ASSERT_EQ(list.size(), expected.size()) << c.what;
+        ASSERT_EQ(seen.size(), std::size_t(c.back)) << c.what;
+        for (std::size_t k = 0; k < seen.size(); ++k) ASSERT_EQ(seen[k], std::size_t(c.front) + k) << c.what;
+        for (std::size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i], expected[i]) << c.what << ", element " << i;
+        EXPECT_EQ(list.wideIndices(), expected.wideIndices()) << c.what;
+        EXPECT_TRUE(list.namesInOrder()) << c.what;
+        for (std::size_t i = 1; i < list.size(); ++i) ASSERT_LE(list.nameEnd(i - 1), list.nameBegin(i)) << c.what;
+        for (std::size_t k = 0; k < list.checkpoints().size(); ++k) {
+            const std::size_t i = k * Tfileinfos1::kCheckpointEvery;
+            ASSERT_LE(list.checkpoints()[k], list.nameBegin(i)) << c.what << ", checkpoint " << k;
+            if (i > 0) {
+                ASSERT_GE(list.checkpoints()[k], list.nameEnd(i - 1)) << c.what << ", checkpoint " << k;
+            }
+        }
+        if (!list.empty()) ExpectNameSteps(list, c.what);
+        list.append(u"after", 1, 2); // the list goes on growing in order
+        EXPECT_EQ(list[list.size() - 1], (TFileInfo1{u"after", 1, 2})) << c.what;
+        EXPECT_TRUE(list.namesInOrder()) << c.what;
+    }
+}
+
+// When the step after an element throws, the list ends at that element and stays whole.
+TEST(Tfileinfos1, AppendListEndsWhereItsStepThrows) {
+    Tfileinfos1 list, other;
+    list.append(u"first", 1, 0);
+    for (int i = 0; i < 100; ++i) other.append(i % 3 ? u"name" : u"文件", std::uint64_t(100 + i), 0);
+    EXPECT_THROW(list.appendList(std::move(other),
+                                 [&](std::size_t i) {
+                                     if (i == 41) throw std::runtime_error("stop");
+                                 }),
+                 std::runtime_error);
+    EXPECT_TRUE(other.empty());
+    ASSERT_EQ(list.size(), 42u);
+    EXPECT_EQ(list[41], (TFileInfo1{u"name", 140, 0}));
+    EXPECT_EQ(list.wideIndices().back(), 40u); // none past the end
+    list.append(u"next", 2, 0);
+    EXPECT_EQ(list[42], (TFileInfo1{u"next", 2, 0}));
+    EXPECT_TRUE(list.namesInOrder());
 }
