@@ -236,7 +236,7 @@ Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list) : list_(list), 
     // Within a block of kCheckpointEvery elements the record chunk is there already.
     if ((count_ & (kCheckpointEvery - 1)) != 0) {
         next_ = &list_.entry(count_);
-        steps_ = &list_.entryChunks_[count_ >> kEntryChunkBits]->steps[count_ & (kEntryChunk - 1)];
+        steps_ = &list_.stepSlot(count_);
         before_ = list_.nameBegin(count_ - 1);
     }
 }
@@ -264,7 +264,7 @@ void Tfileinfos1::Utf16leAppender::startBlock() {
     list_.checkpoints_.push_back(base_ | used_);
     before_ = base_ | used_;
     next_ = &list_.entry(count_);
-    steps_ = &list_.entryChunks_[count_ >> kEntryChunkBits]->steps[count_ & (kEntryChunk - 1)];
+    steps_ = &list_.stepSlot(count_);
 }
 
 void Tfileinfos1::Utf16leAppender::appendOther(Entry& e, const std::uint8_t* bytes,

@@ -157,8 +157,7 @@ class Tfileinfos1 {
     // element: then nameBegin(i) tells.
     static constexpr std::uint8_t kStepUnknown = 255;
     std::uint8_t nameStep(std::size_t i) const {
-        return i + 1 < count_ ? entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)]
-                              : kStepUnknown;
+        return i + 1 < count_ ? stepSlot(i) : kStepUnknown;
     }
     // Their indices alone.
     std::vector<std::uint32_t> wideIndices() const;
@@ -222,6 +221,18 @@ class Tfileinfos1 {
     Entry& entry(std::size_t i) {
         return entryChunks_[i >> kEntryChunkBits]->entries[i & (kEntryChunk - 1)];
     }
+    const std::uint8_t& stepSlot(std::size_t i) const {
+        return entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)];
+    }
+    std::uint8_t& stepSlot(std::size_t i) {
+        return entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)];
+    }
+    // The step from `before` to a name beginning at `begin`; one that goes back wraps around to a
+    // large difference and is unknown too.
+    static std::uint8_t stepBetween(std::uint64_t before, std::uint64_t begin) {
+        const std::uint64_t step = begin - before;
+        return step < kStepUnknown ? std::uint8_t(step) : kStepUnknown;
+    }
 
     Entry& newEntry() {
         return newEntry([this] { return emptyNameOffset(); });
@@ -244,8 +255,7 @@ class Tfileinfos1 {
         const std::uint64_t begin = nameBegin(i);
         const std::uint64_t before = (i & (kCheckpointEvery - 1)) == 0 ? checkpoints_[i / kCheckpointEvery]
                                                                        : nameBegin(i - 1);
-        entryChunks_[i >> kEntryChunkBits]->steps[i & (kEntryChunk - 1)] =
-            begin >= before && begin - before < kStepUnknown ? std::uint8_t(begin - before) : kStepUnknown;
+        stepSlot(i) = stepBetween(before, begin);
     }
     // Where an empty name is placed: the current end of the store.
     std::uint64_t emptyNameOffset() const {
@@ -385,10 +395,8 @@ class Tfileinfos1::Utf16leAppender {
             appendOther(*e, bytes, units);
             begin = unpackName(e->packed).offset;
         }
-        // The element's name step, as the list would note it (a name before the one it is measured
-        // from wraps around to a large difference).
-        const std::uint64_t step = begin - before_;
-        *steps_ = step < kStepUnknown ? std::uint8_t(step) : kStepUnknown;
+        // The element's name step, as the list would note it.
+        *steps_ = stepBetween(before_, begin);
         before_ = begin;
         ++steps_;
         next_ = e + 1;
