@@ -363,7 +363,11 @@ inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     // chunk's unused rest (the next name overwrites them, a new chunk clears them), never its pad;
     // the source has readable bytes enough after every name.
     if (r.bytes() <= 32 && (offset & (kNameChunk - 1)) + 32 <= kNameChunk) {
-        std::memcpy(dst, bytes, 32);
+        // Through a value, all read before anything is written: copying within this list, the
+        // two ranges can overlap.
+        std::uint8_t block[32];
+        std::memcpy(block, bytes, 32);
+        std::memcpy(dst, block, 32);
     } else {
         tfileinfos1_detail::CopyName(dst, bytes, r.bytes());
     }
