@@ -60,13 +60,17 @@ std::size_t NamesPlain(const NarrowName* names, std::size_t count, const std::ui
 }
 
 // Whether a candidate mask (bit j: position from + j has the first and the last byte) holds the
-// whole text; texts of one or two bytes need no look.
+// whole text; texts of one or two bytes need no look. No call in here: the wide loops that use it
+// keep vector values live, which a call would spill to a stack slot the Windows ABI may leave
+// misaligned.
 inline bool AnyWhole(std::uint32_t mask, const std::uint8_t* d, std::size_t from,
                      const std::uint8_t* text, std::size_t length) {
     if (length <= 2) return mask != 0;
     for (; mask != 0; mask &= mask - 1) {
-        const std::size_t p = from + std::size_t(__builtin_ctz(mask));
-        if (std::memcmp(d + p + 1, text + 1, length - 2) == 0) return true;
+        const std::uint8_t* at = d + from + std::size_t(__builtin_ctz(mask));
+        std::size_t k = 1;
+        while (k + 1 < length && at[k] == text[k]) ++k;
+        if (k + 1 == length) return true;
     }
     return false;
 }
