@@ -123,15 +123,17 @@ std::size_t NamesSse2(const NarrowName* names, std::size_t count, const std::uin
         bool hit = false;
         if (units >= length) {
             const std::size_t positions = units - length + 1;
-            for (std::size_t from = 0; !hit && from < positions; from += 16) {
+            auto block = [&](std::size_t from) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
                 const __m128i y =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from + length - 1));
                 std::uint32_t mask = std::uint32_t(
                     _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, f), _mm_cmpeq_epi8(y, l))));
                 if (positions - from < 16) mask &= (std::uint32_t(1) << (positions - from)) - 1;
-                hit = AnyWhole(mask, d, from, text, length);
-            }
+                return AnyWhole(mask, d, from, text, length);
+            };
+            hit = block(0);
+            for (std::size_t from = 16; from < positions; from += 16) hit |= block(from);
         }
         matched[n] = std::uint32_t(k);
         n += hit;
@@ -217,6 +219,19 @@ __attribute__((target("avx2"))) std::uint32_t WideAvx2(const std::uint8_t* name,
     return mask;
 }
 
+// Positions [from, min(from + 32, positions)) of one name.
+__attribute__((target("avx2"), always_inline)) inline bool NameBlockAvx2(const std::uint8_t* d, std::size_t from,
+                                                          std::size_t positions, __m256i f,
+                                                          __m256i l, const std::uint8_t* text,
+                                                          std::size_t length) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + from));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + from + length - 1));
+    std::uint32_t mask = std::uint32_t(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, f), _mm256_cmpeq_epi8(y, l))));
+    if (positions - from < 32) mask &= (std::uint32_t(1) << (positions - from)) - 1;
+    return AnyWhole(mask, d, from, text, length);
+}
+
 __attribute__((target("avx2"))) std::size_t NamesAvx2(const NarrowName* names, std::size_t count,
                                                       const std::uint8_t* text, std::size_t length,
                                                       std::uint32_t* matched) {
@@ -229,15 +244,10 @@ __attribute__((target("avx2"))) std::size_t NamesAvx2(const NarrowName* names, s
         bool hit = false;
         if (units >= length) {
             const std::size_t positions = units - length + 1;
-            for (std::size_t from = 0; !hit && from < positions; from += 32) {
-                const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + from));
-                const __m256i y =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + from + length - 1));
-                std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(
-                    _mm256_and_si256(_mm256_cmpeq_epi8(x, f), _mm256_cmpeq_epi8(y, l))));
-                if (positions - from < 32) mask &= (std::uint32_t(1) << (positions - from)) - 1;
-                hit = AnyWhole(mask, d, from, text, length);
-            }
+            // Most names take one block; the loop for the rest does not follow the answer.
+            hit = NameBlockAvx2(d, 0, positions, f, l, text, length);
+            for (std::size_t from = 32; from < positions; from += 32)
+                hit |= NameBlockAvx2(d, from, positions, f, l, text, length);
         }
         matched[n] = std::uint32_t(k);
         n += hit;
