@@ -228,50 +228,64 @@ void Tfileinfos1::appendUtf16leAt(Entry& e, std::size_t index, const std::uint8_
     wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
-Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list) : list_(list), count_(list.count_) {
+Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list)
+    : list_(list), blockBase_(list.count_) {
     list_.changed();
     load();
+    const std::size_t n = list_.count_;
     // The last element is complete now: its step is taken as the next append would take it.
-    if (count_ != 0) list_.noteStep(count_ - 1);
+    if (n != 0) list_.noteStep(n - 1);
     // Within a block of kCheckpointEvery elements the record chunk is there already.
-    if ((count_ & (kCheckpointEvery - 1)) != 0) {
-        next_ = &list_.entry(count_);
-        steps_ = &list_.stepSlot(count_);
-        before_ = list_.nameBegin(count_ - 1);
+    if ((n & (kCheckpointEvery - 1)) != 0) {
+        blockBase_ = n & ~(kCheckpointEvery - 1);
+        blockSteps_ = &list_.stepSlot(blockBase_);
+        cursor_.next = &list_.entry(n);
+        cursor_.steps = &list_.stepSlot(n);
+        cursor_.before = list_.nameBegin(n - 1);
     }
 }
 
 void Tfileinfos1::Utf16leAppender::load() {
     if (list_.nameChunks_.empty()) {
-        chunk_ = nullptr;
-        base_ = 0;
-        used_ = 0;
-        limit_ = 0;
+        cursor_.at = nullptr;
+        cursor_.end = nullptr;
+        cursor_.delta = 0;
         return;
     }
-    chunk_ = list_.nameChunks_.back().get();
-    base_ = std::uint64_t(list_.nameChunks_.size() - 1) << kNameChunkBits;
-    used_ = list_.nameUsed_;
-    limit_ = kNameChunk;
+    std::uint8_t* chunk = list_.nameChunks_.back().get();
+    const std::uint64_t base = std::uint64_t(list_.nameChunks_.size() - 1) << kNameChunkBits;
+    cursor_.at = chunk + list_.nameUsed_;
+    cursor_.end = chunk + kNameChunk;
+    cursor_.delta = base - std::uint64_t(reinterpret_cast<std::uintptr_t>(chunk));
 }
 
-void Tfileinfos1::Utf16leAppender::store() { list_.nameUsed_ = used_; }
+void Tfileinfos1::Utf16leAppender::store() {
+    if (cursor_.end != nullptr) list_.nameUsed_ = kNameChunk - std::size_t(cursor_.end - cursor_.at);
+}
 
 void Tfileinfos1::Utf16leAppender::startBlock() {
+    const std::size_t n = count();
     // kEntryChunk is a multiple of kCheckpointEvery: a new record chunk starts a block.
-    if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == list_.entryChunks_.size())
+    if ((n & (kEntryChunk - 1)) == 0 && (n >> kEntryChunkBits) == list_.entryChunks_.size())
         list_.addEntryChunk();
-    list_.checkpoints_.push_back(base_ | used_);
-    before_ = base_ | used_;
-    next_ = &list_.entry(count_);
-    steps_ = &list_.stepSlot(count_);
+    const std::uint64_t offset =
+        std::uint64_t(reinterpret_cast<std::uintptr_t>(cursor_.at)) + cursor_.delta;
+    list_.checkpoints_.push_back(offset);
+    cursor_.before = offset;
+    cursor_.next = &list_.entry(n);
+    cursor_.steps = &list_.stepSlot(n);
+    blockBase_ = n;
+    blockSteps_ = cursor_.steps;
 }
 
-void Tfileinfos1::Utf16leAppender::appendOther(Entry& e, const std::uint8_t* bytes,
-                                               std::size_t units) {
+void Tfileinfos1::Utf16leAppender::appendOther(const std::uint8_t* bytes, std::size_t units,
+                                               std::uint64_t frn, std::uint64_t parent) {
+    Entry& e = *cursor_.next;
+    e.frn = frn;
+    e.parent = parent;
     store();
     try {
-        list_.appendUtf16leAt(e, count_, bytes, units);
+        list_.appendUtf16leAt(e, count(), bytes, units);
     } catch (...) {
         load(); // a chunk may have been added before the failure
         throw;
@@ -283,7 +297,7 @@ void Tfileinfos1::Utf16leAppender::finish() {
     if (finished_) return;
     finished_ = true;
     store();
-    list_.count_ = count_;
+    list_.count_ = count();
     list_.changed();
 }
 
