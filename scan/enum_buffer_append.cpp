@@ -4,6 +4,8 @@
 
 #include "scan/enum_buffer_append_loop.h"
 
+#include <cstring>
+
 namespace {
 
 struct NarrowPlain {
@@ -75,8 +77,11 @@ const char* NarrowKernelName(NarrowKernel kernel) {
 void Tfileinfos1::Utf16leAppender::append(const std::uint8_t* bytes, std::size_t units,
                                           std::size_t readable, std::uint64_t frn,
                                           std::uint64_t parent) {
+    std::uint8_t numbers[16];
+    std::memcpy(numbers, &frn, 8);
+    std::memcpy(numbers + 8, &parent, 8);
     Cursor c = cursor_;
-    put<NarrowSse2>(*this, c, bytes, units, readable, frn, parent);
+    put<NarrowSse2>(*this, c, bytes, units, readable, numbers);
     cursor_ = c;
 }
 

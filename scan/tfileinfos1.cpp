@@ -248,19 +248,19 @@ Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list)
 void Tfileinfos1::Utf16leAppender::load() {
     if (list_.nameChunks_.empty()) {
         cursor_.at = nullptr;
-        cursor_.end = nullptr;
-        cursor_.delta = 0;
+        nameEnd_ = nullptr;
+        delta_ = 0;
         return;
     }
     std::uint8_t* chunk = list_.nameChunks_.back().get();
     const std::uint64_t base = std::uint64_t(list_.nameChunks_.size() - 1) << kNameChunkBits;
     cursor_.at = chunk + list_.nameUsed_;
-    cursor_.end = chunk + kNameChunk;
-    cursor_.delta = base - std::uint64_t(reinterpret_cast<std::uintptr_t>(chunk));
+    nameEnd_ = chunk + kNameChunk;
+    delta_ = base - std::uint64_t(reinterpret_cast<std::uintptr_t>(chunk));
 }
 
 void Tfileinfos1::Utf16leAppender::store() {
-    if (cursor_.end != nullptr) list_.nameUsed_ = kNameChunk - std::size_t(cursor_.end - cursor_.at);
+    if (nameEnd_ != nullptr) list_.nameUsed_ = kNameChunk - std::size_t(nameEnd_ - cursor_.at);
 }
 
 void Tfileinfos1::Utf16leAppender::startBlock() {
@@ -269,7 +269,7 @@ void Tfileinfos1::Utf16leAppender::startBlock() {
     if ((n & (kEntryChunk - 1)) == 0 && (n >> kEntryChunkBits) == list_.entryChunks_.size())
         list_.addEntryChunk();
     const std::uint64_t offset =
-        std::uint64_t(reinterpret_cast<std::uintptr_t>(cursor_.at)) + cursor_.delta;
+        std::uint64_t(reinterpret_cast<std::uintptr_t>(cursor_.at)) + delta_;
     list_.checkpoints_.push_back(offset);
     cursor_.before = offset;
     cursor_.next = &list_.entry(n);
@@ -279,10 +279,9 @@ void Tfileinfos1::Utf16leAppender::startBlock() {
 }
 
 void Tfileinfos1::Utf16leAppender::appendOther(const std::uint8_t* bytes, std::size_t units,
-                                               std::uint64_t frn, std::uint64_t parent) {
+                                               const std::uint8_t* numbers) {
     Entry& e = *cursor_.next;
-    e.frn = frn;
-    e.parent = parent;
+    std::memcpy(static_cast<void*>(&e), numbers, 16); // frn, then parent
     store();
     try {
         list_.appendUtf16leAt(e, count(), bytes, units);

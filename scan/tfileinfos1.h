@@ -401,8 +401,6 @@ class Tfileinfos1::Utf16leAppender {
                               // chunk's first step, exactly when a block is due
         std::uint64_t before; // what its name step is measured from
         std::uint8_t* at;     // where its name goes in the last name chunk (null without one)
-        std::uint8_t* end;    // the end of that chunk
-        std::uint64_t delta;  // a name's store offset minus its address in that chunk
     };
 
     // The loop over a buffer, for one way of narrowing; the wide kernel's is compiled apart.
@@ -411,15 +409,19 @@ class Tfileinfos1::Utf16leAppender {
                                      Utf16leAppender& files, Utf16leAppender& dirs);
     static std::size_t appendRecordsAvx2(const std::uint8_t* buffer, std::size_t count,
                                          Utf16leAppender& files, Utf16leAppender& dirs);
-    // One element, on the cursor `c` of appender `a`.
+    // The records at `records` (checked by the walk; the buffer ends at `end`), in order.
+    template <typename Narrow>
+    static void appendQueued(Utf16leAppender& a, const std::uint8_t* const* records, std::size_t n,
+                             const std::uint8_t* end);
+    // One element, on the cursor `c` of appender `a`: its name, and its two reference numbers as
+    // 16 little-endian bytes.
     template <typename Narrow>
     static void put(Utf16leAppender& a, Cursor& c, const std::uint8_t* bytes, std::size_t units,
-                    std::size_t readable, std::uint64_t frn, std::uint64_t parent);
+                    std::size_t readable, const std::uint8_t* numbers);
 
     // The rare ways, on cursor_: a block's start, and a name that is not narrowed in blocks.
     void startBlock();
-    void appendOther(const std::uint8_t* bytes, std::size_t units, std::uint64_t frn,
-                     std::uint64_t parent);
+    void appendOther(const std::uint8_t* bytes, std::size_t units, const std::uint8_t* numbers);
     std::size_t count() const {
         return blockBase_ + std::size_t(cursor_.steps - blockSteps_);
     }
@@ -428,6 +430,8 @@ class Tfileinfos1::Utf16leAppender {
 
     Tfileinfos1& list_;
     Cursor cursor_{};
+    std::uint8_t* nameEnd_ = nullptr;        // the end of the last name chunk, null without one
+    std::uint64_t delta_ = 0;                // a name's store offset minus its address in it
     std::size_t blockBase_;                  // the first element of the current block
     std::uint8_t* blockSteps_ = nullptr;     // its name step, null before a block was started
     bool finished_ = false;
