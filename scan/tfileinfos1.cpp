@@ -297,6 +297,8 @@ void Tfileinfos1::Utf16leAppender::finish() {
     finished_ = true;
     store();
     list_.count_ = count();
+    // A block whose first element failed to be appended has its checkpoint already.
+    list_.checkpoints_.resize((list_.count_ + kCheckpointEvery - 1) / kCheckpointEvery);
     list_.changed();
 }
 

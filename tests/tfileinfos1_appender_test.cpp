@@ -3,8 +3,11 @@
 #include "platform/sim/sim_volume.h"
 #include "scan/enum_buffer_walk.h"
 #include "scan/utf16_narrow.h"
+#include "support/failing_allocations.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
 
 #include <cstdint>
 #include <string>
@@ -301,6 +304,46 @@ TEST(NarrowKernels, ThePlainOneAndTheFastestRun) {
     EXPECT_TRUE(scan::NarrowKernelRuns(scan::NarrowKernel::Sse2)); // every x86-64 has it
     EXPECT_NE(scan::FastestNarrowKernel(), scan::NarrowKernel::Plain);
 #endif
+}
+
+// An allocation that fails part way through the buffers leaves both lists whole: each holds the
+// first of the elements it should, exactly, and takes appends again.
+TEST(AppendEnumBuffer, AFailedAllocationLeavesBothListsWhole) {
+    const auto buffers = Buffers(3000, 500); // some 30 name and record chunks' worth of growth
+    Tfileinfos1 wantFiles, wantDirs;
+    for (const auto& b : buffers) AppendPlainly(b, b.size(), wantFiles, wantDirs);
+    std::size_t failures = 0;
+    for (long allowed = 0; allowed < 80; ++allowed) {
+        Tfileinfos1 files, dirs;
+        bool failed = false;
+        {
+            Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
+            try {
+                testsupport::FailAllocationsAfter fail(allowed);
+                for (const auto& b : buffers)
+                    Tfileinfos1::Utf16leAppender::appendEnumBuffer(b.data(), b.size(), toFiles, toDirs,
+                                                                  scan::FastestNarrowKernel());
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        failures += failed;
+        for (auto [got, want] : {std::pair{&files, &wantFiles}, std::pair{&dirs, &wantDirs}}) {
+            ASSERT_LE(got->size(), want->size()) << allowed;
+            for (std::size_t i = 0; i < got->size(); ++i) {
+                ASSERT_EQ((*got)[i], (*want)[i]) << allowed << " " << i;
+                ASSERT_EQ(got->name(i).wide(), want->name(i).wide()) << allowed << " " << i;
+                // The steps are compared one short: the last element's is unknown on its own.
+                if (i + 1 < got->size()) {
+                    ASSERT_EQ(got->nameStep(i), want->nameStep(i)) << allowed << " " << i;
+                }
+            }
+            EXPECT_EQ(got->checkpoints().size(), (got->size() + 31) / 32) << allowed;
+            got->append(u"after", 1, 2);
+            EXPECT_EQ((*got)[got->size() - 1], (TFileInfo1{u"after", 1, 2})) << allowed;
+        }
+    }
+    EXPECT_GT(failures, 10u); // the allocations did fail, and at many places
 }
 
 } // namespace
