@@ -106,7 +106,9 @@ Tfileinfos1::Chunk Tfileinfos1::chunk(std::size_t c) const {
 }
 
 void Tfileinfos1::addEntryChunk() {
-    entryChunks_.emplace_back(new EntryChunk); // left uninitialised: filled on use
+    // Owned before the list grows: a failure to grow must not lose the chunk.
+    std::unique_ptr<EntryChunk> chunk(new EntryChunk); // left uninitialised: filled on use
+    entryChunks_.push_back(std::move(chunk));
 }
 
 void Tfileinfos1::addNameChunk() {
@@ -117,8 +119,9 @@ void Tfileinfos1::addNameChunk() {
         // Zero the unused tail so the search never sees stale bytes as a name.
         std::memset(nameChunks_.back().get() + nameUsed_, 0, kNameChunk - nameUsed_);
     }
-    nameChunks_.emplace_back(new std::uint8_t[kNameChunk + kNamePad]);
-    std::memset(nameChunks_.back().get() + kNameChunk, 0, kNamePad);
+    std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kNameChunk + kNamePad]);
+    std::memset(chunk.get() + kNameChunk, 0, kNamePad);
+    nameChunks_.push_back(std::move(chunk));
     nameUsed_ = 0;
 }
 
