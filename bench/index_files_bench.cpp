@@ -2,12 +2,15 @@
 // the same bytes through the same file layer, in blocks of the same size. A save flushes each file
 // to the disk before it renames it; its baseline is the raw write with the same flush, and the
 // raw write without it shows what the flush costs apart.
+#include "mainwindow/ansi_names.h"
 #include "mainwindow/index_files.h"
+#include "mainwindow/index_record_encoder.h"
 #include "platform/files.h"
 #include "support/corpus_data.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <malloc.h>
 #include <string>
@@ -17,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBlock = 4096 * kIndexRecordSize;
+constexpr std::size_t kBlockRecords = 4096; // as the save writes them
+constexpr std::size_t kBlock = kBlockRecords * kIndexRecordSize;
 
 std::u16string Windows(const fs::path& p) {
     std::u16string s = fs::absolute(p).u16string();
@@ -108,6 +112,12 @@ void BM_RawReadIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_RawReadIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Saves and raw writes run a fixed number of timed iterations after one untimed one: every timed
+// iteration then replaces a file of the same size that the one before wrote (the save by renaming
+// over it, the raw write by emptying it as it opens it), so both sides meet the page cache in the
+// same state. Ten iterations keep the figure steady; a minimum time gave a save two or three.
+constexpr int kWriteIterations = 10;
+
 // The lists as a scan builds them (full names, some wide), saved as savedt saves them: each file
 // written to a temporary file, flushed, closed and renamed over the index file.
 void BM_SaveIndex(benchmark::State& state) {
@@ -115,24 +125,45 @@ void BM_SaveIndex(benchmark::State& state) {
     const Tfileinfos1& dirs = bench::ScannedDirs();
     bench::KeepFreedMemory();
     OutFolder out;
+    SaveIndexFile(out.file("Cf.db"), files, 1252);
+    SaveIndexFile(out.file("Cp.db"), dirs, 1252);
     for (auto _ : state) {
         SaveIndexFile(out.file("Cf.db"), files, 1252);
         SaveIndexFile(out.file("Cp.db"), dirs, 1252);
     }
     PerRecord(state, files.size() + dirs.size());
 }
-BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->Iterations(kWriteIterations);
+
+// The save's own work apart from the file: the records made into one block, over and over, as the
+// save makes them before each write.
+void BM_EncodeIndexRecords(benchmark::State& state) {
+    const Tfileinfos1* lists[] = {&bench::ScannedFiles(), &bench::ScannedDirs()};
+    const AnsiNames names(1252);
+    std::vector<std::uint8_t> block(kBlock);
+    for (auto _ : state) {
+        for (const Tfileinfos1* list : lists) {
+            for (std::size_t first = 0; first < list->size(); first += kBlockRecords) {
+                const std::size_t count = std::min(kBlockRecords, list->size() - first);
+                EncodeIndexRecords(*list, first, count, names, block.data());
+                benchmark::DoNotOptimize(block.data());
+            }
+        }
+    }
+    PerRecord(state, lists[0]->size() + lists[1]->size());
+}
+BENCHMARK(BM_EncodeIndexRecords)->Unit(benchmark::kMillisecond)->Iterations(kWriteIterations);
 
 // Baseline: the same number of bytes written through the same file layer in the same blocks,
-// to a file created anew each time. range(0): 1 = flushed before it is closed, as a save does;
-// 0 = not flushed.
+// to a file emptied as it is opened (CreateAlways). range(0): 1 = flushed before it is closed, as
+// a save does; 0 = not flushed.
 void BM_RawWriteIndex(benchmark::State& state) {
     const std::size_t records = Records(CorpusFile("Cf.db")) + Records(CorpusFile("Cp.db"));
     const bool flush = state.range(0) == 1;
     std::vector<std::uint8_t> block(kBlock, 'r');
     OutFolder out;
     const std::u16string path = out.file("raw.db");
-    for (auto _ : state) {
+    auto writeOnce = [&] {
         platform::File f;
         f.open(path, platform::OpenMode::CreateAlways, platform::Sharing::Read);
         std::size_t left = records * kIndexRecordSize;
@@ -144,10 +175,13 @@ void BM_RawWriteIndex(benchmark::State& state) {
         }
         if (flush) f.flush();
         f.close();
-    }
+    };
+    writeOnce();
+    for (auto _ : state)
+        writeOnce();
     state.SetLabel(flush ? "flushed" : "not flushed");
     PerRecord(state, records);
 }
-BENCHMARK(BM_RawWriteIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawWriteIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(kWriteIterations);
 
 } // namespace

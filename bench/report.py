@@ -137,6 +137,8 @@ if save and raw_flushed:
     print(f"  {'':<44} savedt costs {save / raw_flushed:.2f}x the raw write"
           f" (target <= 2x: {'met' if save <= 2 * raw_flushed else 'NOT MET'})")
 line("raw write without the flush", raw_plain, "ns/record")
+encode = get("BM_EncodeIndexRecords", "ns_per_record")
+line("savedt's records made in memory, no file", encode, "ns/record")
 load = get("BM_LoadIndex/1", "ns_per_record")
 raw_read = get("BM_RawReadIndex", "ns_per_record")
 line("loaddt, memory touched", load, "ns/record")
@@ -147,7 +149,7 @@ if load and raw_read:
 
 known = {"BM_CopyBuffersOnly", "BM_CopyAndWalkOnly", "BM_BulkScan_TouchedMemory", "BM_BulkScan_FreshMemory",
          "BM_MemoryOfOneStringPerEntry", "BM_ReadNameStore", "BM_BuildFolderPathDeepest",
-         "BM_OnePassOverFolders", "BM_FolderNumberMapBuild", "BM_SaveIndex", "BM_RawWriteIndex/1",
+         "BM_OnePassOverFolders", "BM_FolderNumberMapBuild", "BM_SaveIndex", "BM_EncodeIndexRecords", "BM_RawWriteIndex/1",
          "BM_RawWriteIndex/0", "BM_LoadIndex/1", "BM_LoadIndex/0", "BM_RawReadIndex"}
 others = [b for n, b in by_name.items()
           if n not in known and not n.startswith(("BM_SearchNames/", "BM_SearchOneStringPerEntry/",

@@ -2,6 +2,7 @@
 
 #include "mainwindow/ansi_names.h"
 #include "mainwindow/in_out_error.h"
+#include "mainwindow/index_record_encoder.h"
 #include "mainwindow/shared_state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,22 +51,11 @@ void writeBlock(platform::File& file, const std::uint8_t* data, std::size_t byte
 void writeRecords(platform::File& file, const Tfileinfos1& list, const AnsiNames& names,
                   const std::u16string& path) {
     std::vector<std::uint8_t> block(kBlockRecords * kIndexRecordSize);
-    std::size_t inBlock = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        std::uint8_t* record = block.data() + inBlock * kIndexRecordSize;
-        // The rest of the name field and the gap carry no meaning; zeros keep saves repeatable.
-        // One fixed-size clear of the whole field costs less than clearing just the rest.
-        std::memset(record, 0, 56);
-        const std::size_t length = names.encode(list.name(i), record + 1);
-        record[0] = std::uint8_t(length);
-        StoreLe64(record + 56, list.fileReferenceNumber(i));
-        StoreLe64(record + 64, list.parentFileReferenceNumber(i));
-        if (++inBlock == kBlockRecords) {
-            writeBlock(file, block.data(), inBlock * kIndexRecordSize, path);
-            inBlock = 0;
-        }
+    for (std::size_t first = 0; first < list.size(); first += kBlockRecords) {
+        const std::size_t count = std::min(kBlockRecords, list.size() - first);
+        EncodeIndexRecords(list, first, count, names, block.data());
+        writeBlock(file, block.data(), count * kIndexRecordSize, path);
     }
-    if (inBlock > 0) writeBlock(file, block.data(), inBlock * kIndexRecordSize, path);
 }
 
 // Reads up to `count` records into `fresh`, which holds none yet.
@@ -115,6 +104,9 @@ void fillFromPrevious(Tfileinfos1& fresh, const Tfileinfos1& before, std::size_t
 // written, on the disk and the file closed. On failure the temporary file is removed again.
 std::u16string writeTemporary(const std::u16string& path, const Tfileinfos1& list,
                               const AnsiNames& names) {
+    // The index file stays on the disk until the rename; only its cached copy goes, so that the
+    // new contents take that memory.
+    platform::DropCachedContents(path);
     platform::File file;
     const std::u16string temporary = createTemporary(path, file);
     try {

@@ -2,8 +2,10 @@
 // headerless run of them; its size alone gives their number.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct TIndexRecord {
     std::uint8_t NameLength; // 0..50; a larger value (a file we did not write) counts as 50
@@ -27,14 +29,24 @@ static_assert(offsetof(TIndexRecord, FileReferenceNumber) == 56);
 static_assert(offsetof(TIndexRecord, ParentFileReferenceNumber) == 64);
 static_assert(kMaxIndexRecords == 59652323);
 
+// On a little-endian machine a number is copied as it is: one load or store, where the byte-wise
+// form can be compiled into a chain of shifts and a stall on the stack.
 inline std::uint64_t LoadLe64(const std::uint8_t* p) {
     std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            v = (v << 8) | p[i];
+    }
     return v;
 }
 
 inline void StoreLe64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 8);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            p[i] = std::uint8_t(v >> (8 * i));
+    }
 }

@@ -19,6 +19,7 @@ std::uint32_t CloseFile(std::intptr_t handle);
 PathKind GetPathKind(const std::u16string& path);
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to);
 std::uint32_t RemoveFile(const std::u16string& path);
+void DropCachedContents(const std::u16string& path);
 std::uint32_t CurrentProcessId();
 std::vector<std::u16string> FolderFileNames(const std::u16string& folder);
 bool ProcessRunning(std::uint32_t processId);

@@ -143,6 +143,10 @@ std::uint32_t RemoveFile(const std::u16string& path) {
     return sys::RemoveFile(path);
 }
 
+void DropCachedContents(const std::u16string& path) {
+    sys::DropCachedContents(path);
+}
+
 std::uint32_t CurrentProcessId() {
     return sys::CurrentProcessId();
 }

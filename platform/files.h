@@ -85,6 +85,14 @@ PathKind GetPathKind(const std::u16string& path);
 // is on disk.
 std::uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to);
 std::uint32_t RemoveFile(const std::u16string& path);
+// Lets the system drop the contents of the file at `path` from its cache, if it holds them there
+// unchanged since they were last written to the disk; the file itself stays as it is. A save asks
+// it of the index file it is about to replace: the new file's contents then take the memory the
+// old ones held, where otherwise the new file takes memory the system has not given out lately,
+// which costs more to hand over than memory just given back (natively, posix_fadvise; Windows
+// offers no such request for a file, and the call does nothing there). A request only: nothing is
+// reported, and a missing file is no error.
+void DropCachedContents(const std::u16string& path);
 std::uint32_t CurrentProcessId();
 // The names of the files (not folders) directly in `folder` (a path ending in "\"), in no set
 // order; empty when the folder cannot be listed.

@@ -349,6 +349,7 @@ inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     const Entry src = from.entry(i);
     const std::size_t index = count_;
     Entry& e = newEntry();
+    __builtin_prefetch(reinterpret_cast<const char*>(&e) + 512, 1);
     e.frn = src.frn;
     e.parent = src.parent;
     const NameRef r = unpackName(src.packed);
@@ -358,7 +359,21 @@ inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     }
     std::uint64_t offset;
     std::uint8_t* dst = reserveName(r.bytes(), offset);
-    tfileinfos1_detail::CopyName(dst, from.nameData(r.offset), r.bytes());
+    const std::uint8_t* bytes = from.nameData(r.offset);
+    __builtin_prefetch(dst + 512, 1);
+    // Nearly every name fits 32 bytes: one fixed copy, whatever the length, spares the branches
+    // on it that a run of matches of every length mispredicts. The bytes past the name are the
+    // chunk's unused rest (the next name overwrites them, a new chunk clears them), never its pad;
+    // the source has readable bytes enough after every name.
+    if (r.bytes() <= 32 && (offset & (kNameChunk - 1)) + 32 <= kNameChunk) {
+        // Through a value, all read before anything is written: copying within this list, the
+        // two ranges can overlap.
+        std::uint8_t block[32];
+        std::memcpy(block, bytes, 32);
+        std::memcpy(dst, block, 32);
+    } else {
+        tfileinfos1_detail::CopyName(dst, bytes, r.bytes());
+    }
     e.packed = packName(offset, r.units, r.wide);
     if (r.wide) wide_.push_back({e.packed, std::uint32_t(index)});
 }

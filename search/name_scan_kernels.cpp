@@ -44,6 +44,37 @@ std::uint32_t WidePlain(const std::uint8_t* name, std::size_t units, std::size_t
     return mask;
 }
 
+std::size_t NamesPlain(const NarrowName* names, std::size_t count, const std::uint8_t* text,
+                       std::size_t length, std::uint32_t* matched) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* d = names[k].data;
+        const std::size_t units = names[k].units;
+        bool hit = false;
+        for (std::size_t p = 0; !hit && p + length <= units; ++p)
+            hit = d[p] == text[0] && std::memcmp(d + p, text, length) == 0;
+        matched[n] = std::uint32_t(k);
+        n += hit;
+    }
+    return n;
+}
+
+// Whether a candidate mask (bit j: position from + j has the first and the last byte) holds the
+// whole text; texts of one or two bytes need no look. No call in here: the wide loops that use it
+// keep vector values live, which a call would spill to a stack slot the Windows ABI may leave
+// misaligned.
+inline bool AnyWhole(std::uint32_t mask, const std::uint8_t* d, std::size_t from,
+                     const std::uint8_t* text, std::size_t length) {
+    if (length <= 2) return mask != 0;
+    for (; mask != 0; mask &= mask - 1) {
+        const std::uint8_t* at = d + from + std::size_t(__builtin_ctz(mask));
+        std::size_t k = 1;
+        while (k + 1 < length && at[k] == text[k]) ++k;
+        if (k + 1 == length) return true;
+    }
+    return false;
+}
+
 // The last few positions of a range, one at a time.
 inline Candidates NarrowTail(const std::uint8_t* d, std::size_t q, std::size_t end,
                              const NarrowProbe& p) {
@@ -79,6 +110,33 @@ Candidates NarrowSse2(const std::uint8_t* d, std::size_t q, std::size_t end, con
     for (; q + 16 <= end; q += 16)
         if (const std::uint64_t mask = block(q)) return {q, mask, 16};
     return NarrowTail(d, q, end, p);
+}
+
+std::size_t NamesSse2(const NarrowName* names, std::size_t count, const std::uint8_t* text,
+                      std::size_t length, std::uint32_t* matched) {
+    const __m128i f = _mm_set1_epi8(char(text[0]));
+    const __m128i l = _mm_set1_epi8(char(text[length - 1]));
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* d = names[k].data;
+        const std::size_t units = names[k].units;
+        bool hit = false;
+        if (units >= length) {
+            const std::size_t positions = units - length + 1;
+            for (std::size_t from = 0; !hit && from < positions; from += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+                const __m128i y =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from + length - 1));
+                std::uint32_t mask = std::uint32_t(
+                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, f), _mm_cmpeq_epi8(y, l))));
+                if (positions - from < 16) mask &= (std::uint32_t(1) << (positions - from)) - 1;
+                hit = AnyWhole(mask, d, from, text, length);
+            }
+        }
+        matched[n] = std::uint32_t(k);
+        n += hit;
+    }
+    return n;
 }
 
 std::uint32_t WideSse2(const std::uint8_t* name, std::size_t units, std::size_t from,
@@ -159,6 +217,34 @@ __attribute__((target("avx2"))) std::uint32_t WideAvx2(const std::uint8_t* name,
     return mask;
 }
 
+__attribute__((target("avx2"))) std::size_t NamesAvx2(const NarrowName* names, std::size_t count,
+                                                      const std::uint8_t* text, std::size_t length,
+                                                      std::uint32_t* matched) {
+    const __m256i f = _mm256_set1_epi8(char(text[0]));
+    const __m256i l = _mm256_set1_epi8(char(text[length - 1]));
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* d = names[k].data;
+        const std::size_t units = names[k].units;
+        bool hit = false;
+        if (units >= length) {
+            const std::size_t positions = units - length + 1;
+            for (std::size_t from = 0; !hit && from < positions; from += 32) {
+                const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + from));
+                const __m256i y =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + from + length - 1));
+                std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(
+                    _mm256_and_si256(_mm256_cmpeq_epi8(x, f), _mm256_cmpeq_epi8(y, l))));
+                if (positions - from < 32) mask &= (std::uint32_t(1) << (positions - from)) - 1;
+                hit = AnyWhole(mask, d, from, text, length);
+            }
+        }
+        matched[n] = std::uint32_t(k);
+        n += hit;
+    }
+    return n;
+}
+
 bool ProcessorHasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -218,6 +304,16 @@ NarrowFinder NarrowFinderFor(Kernel kernel) {
     if (kernel == Kernel::Sse2) return NarrowSse2;
 #endif
     return NarrowPlain;
+}
+
+NarrowNamesFilter NarrowNamesFilterFor(Kernel kernel) {
+#ifdef QLXQ_X86
+    if (kernel == Kernel::Avx2 && KernelRuns(kernel)) return NamesAvx2;
+#endif
+#ifdef QLXQ_SSE2
+    if (kernel == Kernel::Sse2) return NamesSse2;
+#endif
+    return NamesPlain;
 }
 
 WideFinder WideFinderFor(Kernel kernel) {

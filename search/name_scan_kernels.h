@@ -54,4 +54,19 @@ WideFinder WideFinderFor(Kernel kernel);
 // Unit positions one WideFinder call covers.
 inline constexpr std::size_t kWideBlockUnits = 16;
 
+// Where hits are dense, names are tested one by one instead: one narrow (one byte per unit) name
+// of a batch, with at least 32 readable bytes after its end. A name of 0 units never matches.
+struct NarrowName {
+    const std::uint8_t* data;
+    std::size_t units;
+};
+// Writes the positions k of the names that hold the text (`length` >= 1 bytes at `text`) to
+// `matched`, in ascending order, and returns how many there are. The test of each name ends in a
+// store that counts or not, rather than a branch: where half the names match, a branch would be
+// mispredicted every other name.
+using NarrowNamesFilter = std::size_t (*)(const NarrowName* names, std::size_t count,
+                                          const std::uint8_t* text, std::size_t length,
+                                          std::uint32_t* matched);
+NarrowNamesFilter NarrowNamesFilterFor(Kernel kernel);
+
 } // namespace search

@@ -58,6 +58,23 @@ struct Needle {
     std::vector<std::uint8_t> wideBytes; // UTF-16LE
 };
 
+// Whether a name stored wide holds the text.
+bool WideNameContains(const NameView& name, const Needle& needle, search::WideFinder finder) {
+    const std::size_t m = needle.units.size();
+    const std::uint8_t* d = name.bytes();
+    for (std::size_t from = 0; from + m <= name.size(); from += search::kWideBlockUnits) {
+        std::uint32_t mask = finder(d, name.size(), from, needle.units[0], needle.units[m - 1], m);
+        for (; mask != 0; mask &= mask - 1, mask &= mask - 1) {
+            const std::size_t p = from + std::size_t(std::countr_zero(mask)) / 2;
+            if (std::memcmp(d + 2 * p, needle.wideBytes.data(), 2 * m) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// Dense: one name in this many or fewer holds a match.
+constexpr std::size_t kDenseShare = 8;
+
 // The search of the elements [first, last) of a list whose names are in store order.
 //
 // It walks the name store instead of the elements: names whose code units are all below 256 are
@@ -128,17 +145,7 @@ class RangeSearch {
     }
 
     bool wideContains(const NameView& name) const {
-        const std::size_t m = needle_.units.size();
-        const std::uint8_t* d = name.bytes();
-        for (std::size_t from = 0; from + m <= name.size(); from += search::kWideBlockUnits) {
-            std::uint32_t mask = wideFinder_(d, name.size(), from, needle_.units[0],
-                                             needle_.units[m - 1], m);
-            for (; mask != 0; mask &= mask - 1, mask &= mask - 1) {
-                const std::size_t p = from + std::size_t(std::countr_zero(mask)) / 2;
-                if (std::memcmp(d + 2 * p, needle_.wideBytes.data(), 2 * m) == 0) return true;
-            }
-        }
-        return false;
+        return WideNameContains(name, needle_, wideFinder_);
     }
 
     // Positions [q, end) of one chunk; q comes back where the next slice goes on.
@@ -292,11 +299,71 @@ class RangeSearch {
     bool dense_ = false;    // the last slice had hits in many of its names
     // Below this many names passed, a slice says nothing about how dense its hits are.
     static constexpr std::size_t kDenseProbe = 64;
-    // Dense: one name in this many or fewer holds a hit.
-    static constexpr std::size_t kDenseShare = 8;
     std::size_t nextWide_ = 0; // the first wide name not yet tested
     std::size_t wideEnd_ = 0;  // one past the last wide name of the range
 };
+
+// The search of the elements [first, last) name by name, for where matches are dense: the records
+// are read in order, a batch of narrow names is tested at once, and the matches (with the wide
+// names that match, tested one by one) are emitted in element order. Returns how many matched.
+template <typename Emit>
+std::size_t SearchEachName(const Tfileinfos1& list, const Needle& needle,
+                           search::NarrowNamesFilter filter, search::WideFinder wideFinder,
+                           std::size_t first, std::size_t last, Emit& emit) {
+    constexpr std::size_t kBatch = 256;
+    search::NarrowName names[kBatch];
+    std::uint32_t matched[kBatch];
+    std::uint32_t wide[kBatch];
+    const std::size_t m = needle.units.size();
+    std::size_t found = 0;
+    for (std::size_t b = first; b < last; b += kBatch) {
+        const std::size_t count = std::min(kBatch, last - b);
+        std::size_t wideMatched = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const NameView name = list.name(b + k);
+            // A wide name takes no part in the narrow test; a narrow one cannot hold a wide text.
+            const bool narrow = !name.wide() && needle.narrow;
+            names[k] = search::NarrowName{name.bytes(), narrow ? name.size() : 0};
+            if (name.wide() && WideNameContains(name, needle, wideFinder))
+                wide[wideMatched++] = std::uint32_t(k);
+        }
+        const std::size_t narrowMatched =
+            needle.narrow ? filter(names, count, needle.bytes.data(), m, matched) : 0;
+        // Both lists ascend: merged, the matches come out in element order.
+        std::size_t a = 0, w = 0;
+        while (a < narrowMatched || w < wideMatched) {
+            const bool takeWide = w < wideMatched && (a == narrowMatched || wide[w] < matched[a]);
+            emit(b + (takeWide ? wide[w++] : matched[a++]));
+        }
+        found += narrowMatched + wideMatched;
+    }
+    return found;
+}
+
+// The elements [first, last) a stretch at a time, each stretch the way the one before suggests.
+template <typename Emit>
+void SearchRange(const Tfileinfos1& list, const Needle& needle, search::Kernel kernel,
+                 const SearchTuning& tuning, std::size_t first, std::size_t last, Emit& emit,
+                 const std::atomic<bool>* stop) {
+    const search::NarrowNamesFilter filter = search::NarrowNamesFilterFor(kernel);
+    const search::WideFinder wideFinder = search::WideFinderFor(kernel);
+    const std::size_t stretch = std::max<std::size_t>(tuning.stretchElements, 1);
+    std::size_t found = 0;
+    auto counted = [&](std::size_t i) {
+        ++found;
+        emit(i);
+    };
+    bool dense = false;
+    for (std::size_t from = first; from < last;) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
+        const std::size_t to = from + std::min(stretch, last - from);
+        found = 0;
+        if (dense) found = SearchEachName(list, needle, filter, wideFinder, from, to, emit);
+        else RangeSearch(list, needle, kernel, from, to).run(counted, stop);
+        dense = found * kDenseShare >= to - from;
+        from = to;
+    }
+}
 
 // Joins the helper thread on every way out, telling it to stop first when the search ends early.
 struct HelperThread {
@@ -325,14 +392,13 @@ void SearchList(const Needle& needle, const Tfileinfos1& list, Tfileinfos1& resu
     const std::size_t n = list.size();
     const std::uint64_t storeBytes = list.nameEnd(n - 1) - list.nameBegin(0);
     if (tuning.threads < 2 || n < 2 || storeBytes < tuning.minStoreBytesForTwoThreads) {
-        RangeSearch(list, needle, kernel, 0, n).run(emit, nullptr);
+        SearchRange(list, needle, kernel, tuning, 0, n, emit, nullptr);
         return;
     }
     // The back half is searched, and its matches copied, by a helper into a list of its own. The
     // caller searches the front half meanwhile, then takes that list's name store over and appends
     // its records one by one, each followed by its action, as if it had found them itself.
     const std::size_t split = n / 2;
-    RangeSearch back(list, needle, kernel, split, n);
     Tfileinfos1 backCopies;
     auto copyBack = [&](std::size_t i) { backCopies.appendCopy(list, i); };
     std::exception_ptr failure;
@@ -340,15 +406,15 @@ void SearchList(const Needle& needle, const Tfileinfos1& list, Tfileinfos1& resu
     try {
         helper.thread = std::thread([&] {
             try {
-                back.run(copyBack, &helper.stop);
+                SearchRange(list, needle, kernel, tuning, split, n, copyBack, &helper.stop);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
     } catch (const std::system_error&) { // no thread to be had: search it here
-        back.run(copyBack, nullptr);
+        SearchRange(list, needle, kernel, tuning, split, n, copyBack, nullptr);
     }
-    RangeSearch(list, needle, kernel, 0, split).run(emit, nullptr);
+    SearchRange(list, needle, kernel, tuning, 0, split, emit, nullptr);
     if (helper.thread.joinable()) helper.thread.join();
     if (failure) std::rethrow_exception(failure);
     results.appendList(std::move(backCopies), [&](std::size_t k) {

@@ -24,6 +24,11 @@ struct SearchTuning {
     // A list whose name store is smaller than this stays on one thread: starting a thread would
     // cost more than it saves.
     std::size_t minStoreBytesForTwoThreads = std::size_t(4) << 20;
+    // A list is searched this many elements at a time. After a stretch in which one name in eight
+    // or more matched, the next is tested name by name, each name whole and without a branch on
+    // its answer; otherwise the store is walked for the text, which passes over the names that do
+    // not hold it at memory speed.
+    std::size_t stretchElements = 65536;
 };
 SearchTuning DefaultSearchTuning();
 

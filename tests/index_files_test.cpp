@@ -329,6 +329,21 @@ TEST_F(IndexFilesTest, SaveThenLoadGivesTheSameLists) {
     ExpectSameList(DirList, dirs);
 }
 
+// A save lets the system drop the cached copy of the index file it replaces before it writes
+// the new one: the file itself, and a missing file or a folder at the path, stay as they were.
+TEST_F(IndexFilesTest, DroppingTheCachedCopyLeavesTheFileAsItWas) {
+    const Bytes file = Record(Ascii("kept"), 4, 7, 8) + Record(Ascii("too"), 3, 9, 10, 0x55);
+    WriteBytes(host("Cf.db"), file);
+    platform::DropCachedContents(path(u"Cf.db"));
+    EXPECT_EQ(ReadBytes(host("Cf.db")), file);
+
+    platform::DropCachedContents(path(u"Missing.db"));
+    EXPECT_EQ(platform::GetPathKind(path(u"Missing.db")), platform::PathKind::Missing);
+    fs::create_directory(host("Folder.db"));
+    platform::DropCachedContents(path(u"Folder.db"));
+    EXPECT_EQ(platform::GetPathKind(path(u"Folder.db")), platform::PathKind::Folder);
+}
+
 TEST_F(IndexFilesTest, SaveOfDriveAWritesNothing) {
     IndexedDrive = u'A';
     FileList = Numbered(u"f", 3, 1);

@@ -158,11 +158,17 @@ TEST(NameContains, PlainDefinition) {
 struct Path {
     search::Kernel kernel;
     unsigned threads;
+    // Elements per stretch: the default, or so few that the search changes between walking the
+    // store and testing each name many times within every list.
+    std::size_t stretch = SearchTuning{}.stretchElements;
 };
 
 std::string PathName(const testing::TestParamInfo<Path>& info) {
     return std::string(search::KernelName(info.param.kernel)) + "_" +
-           std::to_string(info.param.threads) + "_threads";
+           std::to_string(info.param.threads) + "_threads" +
+           (info.param.stretch == SearchTuning{}.stretchElements
+                ? ""
+                : "_stretches_of_" + std::to_string(info.param.stretch));
 }
 
 Tfileinfos1 Numbered(const std::vector<std::u16string>& names) {
@@ -178,7 +184,9 @@ class SearchPaths : public testing::TestWithParam<Path> {
             GTEST_SKIP() << "this processor or build has no " << search::KernelName(GetParam().kernel);
     }
     // Every list, however small, is split between the threads.
-    SearchTuning tuning() const { return SearchTuning{GetParam().kernel, GetParam().threads, 0}; }
+    SearchTuning tuning() const {
+        return SearchTuning{GetParam().kernel, GetParam().threads, 0, GetParam().stretch};
+    }
 
     // The search of `list` (made of `names` by Numbered) against std::u16string::find: the same
     // elements in the same order, each action right after its append and given its name.
@@ -381,7 +389,10 @@ TEST_P(SearchPaths, FilesThenFoldersInListOrder) {
 INSTANTIATE_TEST_SUITE_P(Paths, SearchPaths,
                          testing::Values(Path{search::Kernel::Plain, 1}, Path{search::Kernel::Sse2, 1},
                                          Path{search::Kernel::Avx2, 1}, Path{search::Kernel::Plain, 2},
-                                         Path{search::Kernel::Sse2, 2}, Path{search::Kernel::Avx2, 2}),
+                                         Path{search::Kernel::Sse2, 2}, Path{search::Kernel::Avx2, 2},
+                                         Path{search::Kernel::Plain, 1, 7}, Path{search::Kernel::Sse2, 1, 7},
+                                         Path{search::Kernel::Avx2, 1, 7}, Path{search::Kernel::Plain, 2, 7},
+                                         Path{search::Kernel::Sse2, 2, 7}, Path{search::Kernel::Avx2, 2, 7}),
                          PathName);
 
 TEST(SearchKernels, TheFastestRunsAndThePlainOneAlways) {

@@ -168,6 +168,15 @@ std::uint32_t RemoveFile(const std::u16string& path) {
     return 0;
 }
 
+void DropCachedContents(const std::u16string& path) {
+    if (path.find(u'\0') != std::u16string::npos) return;
+    const int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Only pages already on the disk are dropped; any others stay and are written as usual.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 std::uint32_t CurrentProcessId() {
     return std::uint32_t(::getpid());
 }

@@ -110,6 +110,10 @@ std::uint32_t RemoveFile(const std::u16string& path) {
     return 0;
 }
 
+void DropCachedContents(const std::u16string&) {
+    // No documented call asks the cache manager to drop one file's pages; it reuses them itself.
+}
+
 std::uint32_t CurrentProcessId() {
     return GetCurrentProcessId();
 }

@@ -3,7 +3,8 @@
 // every path of the search (each loop, one thread and two).
 //
 // Input: u8 flags (bit 0: search folders; bits 1-3: how often the names repeat, so lists span
-// several checkpoints and blocks), u8 text length, the text's units; then per entry: u8 (bit 0:
+// several checkpoints and blocks; bits 4-5: how many elements a stretch of the search has, so that
+// it changes between walking the store and testing each name), u8 text length, the text's units; then per entry: u8 (bit 0:
 // folder, bit 1: replace an earlier element instead of appending, bits 2-7: name length), the
 // name's units.
 #include "fuzz_support.h"
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = in.byte();
     const bool searchFolders = (flags & 1) != 0;
     const std::size_t repeat = 1 + ((flags >> 1) & 7) * 9;
+    const std::size_t stretches[] = {SearchTuning{}.stretchElements, 1, 5, 40};
+    const std::size_t stretch = stretches[(flags >> 4) & 3];
     const std::u16string text = in.units(in.byte() % 10);
     std::vector<Entry> files, dirs;
     std::vector<std::size_t> rewrittenFiles, rewrittenDirs;
@@ -104,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (search::Kernel kernel : {search::Kernel::Plain, search::Kernel::Sse2, search::Kernel::Avx2}) {
         if (!search::KernelRuns(kernel)) continue;
         for (unsigned threads : {1u, 2u}) {
-            const SearchTuning tuning{kernel, threads, 0};
+            const SearchTuning tuning{kernel, threads, 0, stretch};
             results.resize(1); // the list keeps its store: fresh memory is the slow part here
             std::size_t actions = 0;
             SearchNames(
