@@ -16,8 +16,9 @@ std::u16string DevicePath(char16_t driveLetter) {
     return std::u16string(u"\\\\.\\") + driveLetter + u':';
 }
 
-// Runs one scan and hands each entry to deliver(const scan::UsnEntry&).
-template <typename Deliver> bool ScanVolume(char16_t driveLetter, Deliver&& deliver) {
+// Runs one scan and hands each buffer to walk(buffer, count): the bytes the call reported, at
+// least the header, whose header moved the start forward.
+template <typename Walk> bool ScanVolume(char16_t driveLetter, Walk&& walk) {
     std::unique_ptr<platform::VolumeDevice> volume = platform::OpenVolume(DevicePath(driveLetter));
     if (!volume) return false;
 
@@ -64,7 +65,7 @@ template <typename Deliver> bool ScanVolume(char16_t driveLetter, Deliver&& deli
         if (count < scan::kEnumHeaderSize) return false;
         const std::uint64_t next = scan::EnumBufferHeader(buffer, count);
         if (next <= start) return false;
-        scan::WalkEnumBuffer(buffer, count, deliver);
+        walk(static_cast<const std::uint8_t*>(buffer), count);
         start = next;
         std::memcpy(enumData, &next, 8);
     }
@@ -77,23 +78,24 @@ bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs) {
     files.clear();
     dirs.clear();
     Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
-    return ScanVolume(driveLetter, [&](const scan::UsnEntry& e) {
-        (e.directory ? toDirs : toFiles)
-            .append(e.name, e.nameUnits, e.readable, e.fileReferenceNumber,
-                    e.parentFileReferenceNumber);
+    const scan::NarrowKernel kernel = scan::FastestNarrowKernel();
+    return ScanVolume(driveLetter, [&](const std::uint8_t* buffer, std::size_t count) {
+        Tfileinfos1::Utf16leAppender::appendEnumBuffer(buffer, count, toFiles, toDirs, kernel);
     });
 }
 
 bool MFTEnumFilesCallback(char16_t driveLetter, TFileInfoCallback callback) {
     TFileInfo working; // the one record every callback is shown
-    return ScanVolume(driveLetter, [&](const scan::UsnEntry& e) {
-        if (!callback) return;
-        working.strFileName.resize(e.nameUnits);
-        for (std::size_t i = 0; i < e.nameUnits; ++i)
-            working.strFileName[i] = char16_t(e.name[2 * i] | (e.name[2 * i + 1] << 8));
-        working.bDirectory = e.directory;
-        working.FileReferenceNumber = e.fileReferenceNumber;
-        working.ParentFileReferenceNumber = e.parentFileReferenceNumber;
-        callback(working);
+    return ScanVolume(driveLetter, [&](const std::uint8_t* buffer, std::size_t count) {
+        scan::WalkEnumBuffer(buffer, count, [&](const scan::UsnEntry& e) {
+            if (!callback) return;
+            working.strFileName.resize(e.nameUnits);
+            for (std::size_t i = 0; i < e.nameUnits; ++i)
+                working.strFileName[i] = char16_t(e.name[2 * i] | (e.name[2 * i + 1] << 8));
+            working.bDirectory = e.directory;
+            working.FileReferenceNumber = e.fileReferenceNumber;
+            working.ParentFileReferenceNumber = e.parentFileReferenceNumber;
+            callback(working);
+        });
     });
 }

@@ -106,7 +106,9 @@ Tfileinfos1::Chunk Tfileinfos1::chunk(std::size_t c) const {
 }
 
 void Tfileinfos1::addEntryChunk() {
-    entryChunks_.emplace_back(new EntryChunk); // left uninitialised: filled on use
+    // Owned before the list grows: a failure to grow must not lose the chunk.
+    std::unique_ptr<EntryChunk> chunk(new EntryChunk); // left uninitialised: filled on use
+    entryChunks_.push_back(std::move(chunk));
 }
 
 void Tfileinfos1::addNameChunk() {
@@ -117,8 +119,9 @@ void Tfileinfos1::addNameChunk() {
         // Zero the unused tail so the search never sees stale bytes as a name.
         std::memset(nameChunks_.back().get() + nameUsed_, 0, kNameChunk - nameUsed_);
     }
-    nameChunks_.emplace_back(new std::uint8_t[kNameChunk + kNamePad]);
-    std::memset(nameChunks_.back().get() + kNameChunk, 0, kNamePad);
+    std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kNameChunk + kNamePad]);
+    std::memset(chunk.get() + kNameChunk, 0, kNamePad);
+    nameChunks_.push_back(std::move(chunk));
     nameUsed_ = 0;
 }
 
@@ -228,50 +231,63 @@ void Tfileinfos1::appendUtf16leAt(Entry& e, std::size_t index, const std::uint8_
     wide_.push_back({e.packed, std::uint32_t(index)});
 }
 
-Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list) : list_(list), count_(list.count_) {
+Tfileinfos1::Utf16leAppender::Utf16leAppender(Tfileinfos1& list)
+    : list_(list), blockBase_(list.count_) {
     list_.changed();
     load();
+    const std::size_t n = list_.count_;
     // The last element is complete now: its step is taken as the next append would take it.
-    if (count_ != 0) list_.noteStep(count_ - 1);
+    if (n != 0) list_.noteStep(n - 1);
     // Within a block of kCheckpointEvery elements the record chunk is there already.
-    if ((count_ & (kCheckpointEvery - 1)) != 0) {
-        next_ = &list_.entry(count_);
-        steps_ = &list_.stepSlot(count_);
-        before_ = list_.nameBegin(count_ - 1);
+    if ((n & (kCheckpointEvery - 1)) != 0) {
+        blockBase_ = n & ~(kCheckpointEvery - 1);
+        blockSteps_ = &list_.stepSlot(blockBase_);
+        cursor_.next = &list_.entry(n);
+        cursor_.steps = &list_.stepSlot(n);
+        cursor_.before = list_.nameBegin(n - 1);
     }
 }
 
 void Tfileinfos1::Utf16leAppender::load() {
     if (list_.nameChunks_.empty()) {
-        chunk_ = nullptr;
-        base_ = 0;
-        used_ = 0;
-        limit_ = 0;
+        cursor_.at = nullptr;
+        nameEnd_ = nullptr;
+        delta_ = 0;
         return;
     }
-    chunk_ = list_.nameChunks_.back().get();
-    base_ = std::uint64_t(list_.nameChunks_.size() - 1) << kNameChunkBits;
-    used_ = list_.nameUsed_;
-    limit_ = kNameChunk;
+    std::uint8_t* chunk = list_.nameChunks_.back().get();
+    const std::uint64_t base = std::uint64_t(list_.nameChunks_.size() - 1) << kNameChunkBits;
+    cursor_.at = chunk + list_.nameUsed_;
+    nameEnd_ = chunk + kNameChunk;
+    delta_ = base - std::uint64_t(reinterpret_cast<std::uintptr_t>(chunk));
 }
 
-void Tfileinfos1::Utf16leAppender::store() { list_.nameUsed_ = used_; }
+void Tfileinfos1::Utf16leAppender::store() {
+    if (nameEnd_ != nullptr) list_.nameUsed_ = kNameChunk - std::size_t(nameEnd_ - cursor_.at);
+}
 
 void Tfileinfos1::Utf16leAppender::startBlock() {
+    const std::size_t n = count();
     // kEntryChunk is a multiple of kCheckpointEvery: a new record chunk starts a block.
-    if ((count_ & (kEntryChunk - 1)) == 0 && (count_ >> kEntryChunkBits) == list_.entryChunks_.size())
+    if ((n & (kEntryChunk - 1)) == 0 && (n >> kEntryChunkBits) == list_.entryChunks_.size())
         list_.addEntryChunk();
-    list_.checkpoints_.push_back(base_ | used_);
-    before_ = base_ | used_;
-    next_ = &list_.entry(count_);
-    steps_ = &list_.stepSlot(count_);
+    const std::uint64_t offset =
+        std::uint64_t(reinterpret_cast<std::uintptr_t>(cursor_.at)) + delta_;
+    list_.checkpoints_.push_back(offset);
+    cursor_.before = offset;
+    cursor_.next = &list_.entry(n);
+    cursor_.steps = &list_.stepSlot(n);
+    blockBase_ = n;
+    blockSteps_ = cursor_.steps;
 }
 
-void Tfileinfos1::Utf16leAppender::appendOther(Entry& e, const std::uint8_t* bytes,
-                                               std::size_t units) {
+void Tfileinfos1::Utf16leAppender::appendOther(const std::uint8_t* bytes, std::size_t units,
+                                               const std::uint8_t* numbers) {
+    Entry& e = *cursor_.next;
+    std::memcpy(static_cast<void*>(&e), numbers, 16); // frn, then parent
     store();
     try {
-        list_.appendUtf16leAt(e, count_, bytes, units);
+        list_.appendUtf16leAt(e, count(), bytes, units);
     } catch (...) {
         load(); // a chunk may have been added before the failure
         throw;
@@ -283,7 +299,9 @@ void Tfileinfos1::Utf16leAppender::finish() {
     if (finished_) return;
     finished_ = true;
     store();
-    list_.count_ = count_;
+    list_.count_ = count();
+    // A block whose first element failed to be appended has its checkpoint already.
+    list_.checkpoints_.resize((list_.count_ + kCheckpointEvery - 1) / kCheckpointEvery);
     list_.changed();
 }
 

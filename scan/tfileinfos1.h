@@ -214,6 +214,9 @@ class Tfileinfos1 {
         Entry entries[kEntryChunk];
         std::uint8_t steps[kEntryChunk];
     };
+    // An appender tells when a block is due from the address of a name step alone: every record
+    // chunk is aligned to 64 bytes and its steps begin a multiple of 64 bytes into it.
+    static_assert(alignof(EntryChunk) % 64 == 0 && (sizeof(Entry) * kEntryChunk) % 64 == 0);
 
     const Entry& entry(std::size_t i) const {
         return entryChunks_[i >> kEntryChunkBits]->entries[i & (kEntryChunk - 1)];
@@ -376,8 +379,8 @@ inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
 }
 
 // Appends entries as appendUtf16le does, for a scan that delivers millions of them: the list's
-// bookkeeping (where the next record and the next name go, when a checkpoint or a chunk is due)
-// stays in the appender between appends, and a short name is narrowed in one fixed-width step.
+// bookkeeping (where the next record, its name step and the next name go, when a checkpoint or a
+// chunk is due) stays in the appender between appends, and a name is narrowed 32 units at a time.
 // While an appender lives nothing else may read or change its list; its destructor makes the
 // list whole again, with exactly the elements appendUtf16le would have given it.
 class Tfileinfos1::Utf16leAppender {
@@ -391,63 +394,60 @@ class Tfileinfos1::Utf16leAppender {
     // many bytes may be read at `bytes`; only the name's own bytes decide what is stored, and
     // only those within `readable` are read.
     void append(const std::uint8_t* bytes, std::size_t units, std::size_t readable,
-                std::uint64_t frn, std::uint64_t parent) {
-        if ((count_ & (kCheckpointEvery - 1)) == 0) startBlock();
-        // Read once: the name's bytes are written through a pointer that could alias anything.
-        Entry* const e = next_;
-        const std::size_t used = used_;
-        const std::uint64_t base = base_;
-        const std::size_t count = count_;
-        std::uint64_t begin;
-        if (used + 2 * kBlockUnits <= limit_ &&
-            narrowOneOrTwoBlocks(chunk_ + used, bytes, units, readable)) {
-            begin = base | used;
-            *e = Entry{frn, parent, packName(begin, units, false)};
-            used_ = used + units;
-        } else {
-            e->frn = frn;
-            e->parent = parent;
-            appendOther(*e, bytes, units);
-            begin = unpackName(e->packed).offset;
-        }
-        // The element's name step, as the list would note it.
-        *steps_ = stepBetween(before_, begin);
-        before_ = begin;
-        ++steps_;
-        next_ = e + 1;
-        count_ = count + 1;
-    }
+                std::uint64_t frn, std::uint64_t parent);
+
+    // Appends each record of one enumeration buffer that reported `count` bytes, in the order and
+    // with the bounds of scan::WalkEnumBuffer, to `files`, or to `dirs` for a folder, as append()
+    // would; returns the number of records delivered. `files` and `dirs` are two appenders of two
+    // lists. The kernel must run here (scan::NarrowKernelRuns); another falls back to the plain one.
+    static std::size_t appendEnumBuffer(const std::uint8_t* buffer, std::size_t count,
+                                        Utf16leAppender& files, Utf16leAppender& dirs,
+                                        scan::NarrowKernel kernel);
 
     // Makes the list whole; the appender must not be used after.
     void finish();
 
   private:
     static constexpr std::size_t kBlockUnits = 32;
-    // Narrows a name of up to two blocks into `dst` (room for two blocks) when the blocks can be
-    // read; false when it cannot be done so or the name is not narrow. Nine names in ten fit one
-    // block, nearly all the rest two.
-    static bool narrowOneOrTwoBlocks(std::uint8_t* dst, const std::uint8_t* bytes, std::size_t units,
-                                     std::size_t readable) {
-        if (units <= kBlockUnits)
-            return readable >= 2 * kBlockUnits && scan::NarrowBlockIfFits(dst, bytes, units);
-        if (units > 2 * kBlockUnits || readable < 4 * kBlockUnits) return false;
-        const bool first = scan::NarrowBlockIfFits(dst, bytes, kBlockUnits);
-        return scan::NarrowBlockIfFits(dst + kBlockUnits, bytes + 2 * kBlockUnits,
-                                       units - kBlockUnits) && first;
-    }
+    // Where the next element goes, kept apart so that a loop over a buffer holds it in registers.
+    struct Cursor {
+        Entry* next;          // its record, once its block has been started
+        std::uint8_t* steps;  // its name step; null, or a multiple of 32 apart from the
+                              // chunk's first step, exactly when a block is due
+        std::uint64_t before; // what its name step is measured from
+        std::uint8_t* at;     // where its name goes in the last name chunk (null without one)
+    };
+
+    // The loop over a buffer, for one way of narrowing; the wide kernel's is compiled apart.
+    template <typename Narrow>
+    static std::size_t appendRecords(const std::uint8_t* buffer, std::size_t count,
+                                     Utf16leAppender& files, Utf16leAppender& dirs);
+    static std::size_t appendRecordsAvx2(const std::uint8_t* buffer, std::size_t count,
+                                         Utf16leAppender& files, Utf16leAppender& dirs);
+    // The records at `records` (checked by the walk; the buffer ends at `end`), in order.
+    template <typename Narrow>
+    static void appendQueued(Utf16leAppender& a, const std::uint8_t* const* records, std::size_t n,
+                             const std::uint8_t* end);
+    // One element, on the cursor `c` of appender `a`: its name, and its two reference numbers as
+    // 16 little-endian bytes.
+    template <typename Narrow>
+    static void put(Utf16leAppender& a, Cursor& c, const std::uint8_t* bytes, std::size_t units,
+                    std::size_t readable, const std::uint8_t* numbers);
+
+    // The rare ways, on cursor_: a block's start, and a name that is not narrowed in blocks.
     void startBlock();
-    void appendOther(Entry& e, const std::uint8_t* bytes, std::size_t units);
+    void appendOther(const std::uint8_t* bytes, std::size_t units, const std::uint8_t* numbers);
+    std::size_t count() const {
+        return blockBase_ + std::size_t(cursor_.steps - blockSteps_);
+    }
     void load();  // the name store's state from the list
     void store(); // and back
 
     Tfileinfos1& list_;
-    Entry* next_ = nullptr; // where element count_ goes once startBlock has run for it
-    std::uint8_t* steps_ = nullptr; // and where its name step goes
-    std::uint64_t before_ = 0;      // what its name step is measured from
-    std::size_t count_;
-    std::uint8_t* chunk_ = nullptr; // the last name chunk, if any
-    std::uint64_t base_ = 0;        // its store offset
-    std::size_t used_ = 0;          // bytes used in it
-    std::size_t limit_ = 0;         // its size, 0 without one
+    Cursor cursor_{};
+    std::uint8_t* nameEnd_ = nullptr;        // the end of the last name chunk, null without one
+    std::uint64_t delta_ = 0;                // a name's store offset minus its address in it
+    std::size_t blockBase_;                  // the first element of the current block
+    std::uint8_t* blockSteps_ = nullptr;     // its name step, null before a block was started
     bool finished_ = false;
 };

@@ -10,6 +10,26 @@
 
 namespace scan {
 
+// The ways a scan narrows its names: one unit at a time, 16 bytes at a time (SSE2), 32 bytes at a
+// time (AVX2). The wide one is compiled for its instruction set alone and only run when the
+// processor has it.
+enum class NarrowKernel { Plain, Sse2, Avx2 };
+// True when this build holds the kernel and this processor can run it.
+bool NarrowKernelRuns(NarrowKernel kernel);
+// The fastest kernel that runs here.
+NarrowKernel FastestNarrowKernel();
+const char* NarrowKernelName(NarrowKernel kernel);
+
+// NarrowBlockIfFits (below) one unit at a time, for any processor.
+inline bool NarrowBlockIfFitsPlain(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (i < units) high |= src[2 * i + 1];
+        dst[i] = src[2 * i];
+    }
+    return high == 0;
+}
+
 #if defined(__SSE2__)
 
 // True when every one of the `units` UTF-16LE code units at `src` is below 256.
@@ -108,12 +128,7 @@ inline bool NarrowIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t
 }
 
 inline bool NarrowBlockIfFits(std::uint8_t* dst, const std::uint8_t* src, std::size_t units) {
-    std::uint8_t high = 0;
-    for (std::size_t i = 0; i < 32; ++i) {
-        if (i < units) high |= src[2 * i + 1];
-        dst[i] = src[2 * i];
-    }
-    return high == 0;
+    return NarrowBlockIfFitsPlain(dst, src, units);
 }
 
 #endif

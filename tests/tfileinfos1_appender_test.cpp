@@ -1,6 +1,13 @@
 #include "scan/tfileinfos1.h"
 
+#include "platform/sim/sim_volume.h"
+#include "scan/enum_buffer_walk.h"
+#include "scan/utf16_narrow.h"
+#include "support/failing_allocations.h"
+
 #include <gtest/gtest.h>
+
+#include <new>
 
 #include <cstdint>
 #include <string>
@@ -133,6 +140,210 @@ TEST(Utf16leAppender, AppendsGiveTheListANewGeneration) {
         appender.append(a.data(), 1, a.size(), 1, 2);
     }
     EXPECT_NE(list.generation(), before);
+}
+
+// ---- whole enumeration buffers, through each kernel ---------------------------------------
+
+const scan::NarrowKernel kKernels[] = {scan::NarrowKernel::Plain, scan::NarrowKernel::Sse2,
+                                       scan::NarrowKernel::Avx2};
+
+// The lists a buffer must give: the walk's records appended one by one, the plain way.
+std::size_t AppendPlainly(const std::vector<std::uint8_t>& buffer, std::size_t count,
+                          Tfileinfos1& files, Tfileinfos1& dirs) {
+    return scan::WalkEnumBuffer(buffer.data(), count, [&](const scan::UsnEntry& e) {
+        (e.directory ? dirs : files)
+            .appendUtf16le(e.name, e.nameUnits, e.fileReferenceNumber, e.parentFileReferenceNumber);
+    });
+}
+
+// Names up to several 32-unit blocks long (the longest a volume has is 255 units), narrow or with
+// a wide unit at the start, the middle or the end, or with a Latin-1 unit of 255 that narrowing
+// must not take for a wide one.
+std::u16string LongName(std::size_t i) {
+    const std::size_t units = i % 7 == 0 ? 255 - i % 13 : i * 37 % 160;
+    std::u16string name(units, u'a');
+    for (std::size_t k = 0; k < units; ++k) name[k] = char16_t(u'0' + (i * 3 + k) % 43);
+    if (units > 0) {
+        switch (i / 3 % 6) {
+        case 1: name[0] = u'\u6587'; break;
+        case 2: name[units / 2] = u'\u0100'; break;
+        case 3: name[units - 1] = u'\xFFFF'; break;
+        case 4: name[units - 1] = u'\xFF'; break;
+        default: break;
+        }
+    }
+    return name;
+}
+
+// Well-formed buffers of `perBuffer` records each, a folder now and then in runs of varying
+// length, every name of Names() and LongName() in turn.
+std::vector<std::vector<std::uint8_t>> Buffers(std::size_t records, std::size_t perBuffer) {
+    const std::vector<std::u16string> shortNames = Names(records);
+    std::vector<std::vector<std::uint8_t>> buffers;
+    sim::EnumBufferBuilder b(1);
+    std::size_t inBuffer = 0;
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::u16string name = i % 4 == 3 ? LongName(i) : shortNames[i];
+        const bool folder = (i * 7 / 5) % 9 < 2;
+        b.add(name, folder ? 0x10 : 0x20, 1000 + i, 7 * i);
+        if (++inBuffer == perBuffer || i + 1 == records) {
+            buffers.push_back(b.bytes());
+            b = sim::EnumBufferBuilder(buffers.size() + 1);
+            inBuffer = 0;
+        }
+    }
+    return buffers;
+}
+
+struct BufferCase {
+    const char* name;
+    std::size_t before;     // elements in each list before the appenders
+    std::size_t records;    // records in all
+    std::size_t perBuffer;  // records per buffer
+};
+
+class AppendEnumBufferTest
+    : public testing::TestWithParam<std::tuple<scan::NarrowKernel, BufferCase>> {};
+
+TEST_P(AppendEnumBufferTest, GivesTheListsOfThePlainWalk) {
+    const auto [kernel, c] = GetParam();
+    if (!scan::NarrowKernelRuns(kernel)) GTEST_SKIP() << "this processor lacks the kernel";
+    Tfileinfos1 files, dirs, wantFiles, wantDirs;
+    const std::vector<std::u16string> first = Names(c.before);
+    for (std::size_t i = 0; i < c.before; ++i) {
+        for (Tfileinfos1* l : {&files, &dirs, &wantFiles, &wantDirs}) l->append(first[i], i, i + 1);
+    }
+    std::size_t delivered = 0, wanted = 0;
+    {
+        Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
+        for (const auto& buffer : Buffers(c.records, c.perBuffer)) {
+            // Exactly the buffer's bytes on the heap: the sanitizers catch a read past them.
+            const std::vector<std::uint8_t> exact(buffer);
+            delivered += Tfileinfos1::Utf16leAppender::appendEnumBuffer(
+                exact.data(), exact.size(), toFiles, toDirs, kernel);
+            wanted += AppendPlainly(exact, exact.size(), wantFiles, wantDirs);
+        }
+    }
+    EXPECT_EQ(delivered, c.records);
+    EXPECT_EQ(wanted, c.records);
+    ExpectSameLists(files, wantFiles);
+    ExpectSameLists(dirs, wantDirs);
+    EXPECT_GT(dirs.size(), c.before);
+    EXPECT_GT(files.wideIndices().size() + dirs.wideIndices().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, AppendEnumBufferTest,
+    testing::Combine(testing::ValuesIn(kKernels),
+                     testing::Values(BufferCase{"few", 0, 40, 40},
+                                     BufferCase{"one_record_a_buffer", 0, 300, 1},
+                                     BufferCase{"after_some", 7, 3000, 700},
+                                     BufferCase{"after_a_block", 32, 3000, 333},
+                                     // several record chunks, checkpoints and name chunks
+                                     BufferCase{"many", 3, 60000, 4000})),
+    [](const auto& info) {
+        return std::string(scan::NarrowKernelName(std::get<0>(info.param))) + "_" +
+               std::get<1>(info.param).name;
+    });
+
+class AppendEnumBufferKernel : public testing::TestWithParam<scan::NarrowKernel> {};
+
+// Every reported count of a buffer that ends in damaged records: the same records as the walk
+// delivers, and nothing read past the count.
+TEST_P(AppendEnumBufferKernel, StopsWhereTheWalkStopsAtEveryCount) {
+    const scan::NarrowKernel kernel = GetParam();
+    if (!scan::NarrowKernelRuns(kernel)) GTEST_SKIP() << "this processor lacks the kernel";
+    sim::EnumBufferBuilder b(5);
+    b.add(u"short", 0x20, 1, 2).add(std::u16string(40, u'x'), 0x10, 3, 4);
+    b.add(LongName(7), 0x20, 5, 6).add(u"\u6587\u4ef6", 0x10, 7, 8);
+    b.addRaw(80, 60, 40, u"name past its record", 0x20, 9, 10, 80);  // the name reaches past
+    b.add(u"unreached", 0x20, 11, 12);
+    const std::vector<std::uint8_t> full = b.bytes();
+    for (std::size_t count = 0; count <= full.size(); ++count) {
+        const std::vector<std::uint8_t> exact(full.begin(), full.begin() + count);
+        Tfileinfos1 files, dirs, wantFiles, wantDirs;
+        std::size_t delivered;
+        {
+            Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
+            delivered = Tfileinfos1::Utf16leAppender::appendEnumBuffer(exact.data(), count, toFiles,
+                                                                      toDirs, kernel);
+        }
+        ASSERT_EQ(delivered, AppendPlainly(exact, count, wantFiles, wantDirs)) << count;
+        ExpectSameLists(files, wantFiles);
+        ExpectSameLists(dirs, wantDirs);
+    }
+}
+
+// A record length of 0 delivers its record and ends the buffer, as the walk has it.
+TEST_P(AppendEnumBufferKernel, ARecordLengthOfZeroEndsTheBuffer) {
+    const scan::NarrowKernel kernel = GetParam();
+    if (!scan::NarrowKernelRuns(kernel)) GTEST_SKIP() << "this processor lacks the kernel";
+    sim::EnumBufferBuilder b(5);
+    b.add(u"first", 0x20, 1, 2).addRaw(0, 60, 8, u"last", 0x10, 3, 4, 72).add(u"never", 0x20, 5, 6);
+    Tfileinfos1 files, dirs;
+    std::size_t delivered;
+    {
+        Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
+        delivered = Tfileinfos1::Utf16leAppender::appendEnumBuffer(b.bytes().data(), b.bytes().size(),
+                                                                  toFiles, toDirs, kernel);
+    }
+    EXPECT_EQ(delivered, 2u);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(files[0], (TFileInfo1{u"first", 1, 2}));
+    EXPECT_EQ(dirs[0], (TFileInfo1{u"last", 3, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, AppendEnumBufferKernel, testing::ValuesIn(kKernels),
+                         [](const auto& info) { return std::string(scan::NarrowKernelName(info.param)); });
+
+TEST(NarrowKernels, ThePlainOneAndTheFastestRun) {
+    EXPECT_TRUE(scan::NarrowKernelRuns(scan::NarrowKernel::Plain));
+    EXPECT_TRUE(scan::NarrowKernelRuns(scan::FastestNarrowKernel()));
+#if defined(__x86_64__)
+    EXPECT_TRUE(scan::NarrowKernelRuns(scan::NarrowKernel::Sse2)); // every x86-64 has it
+    EXPECT_NE(scan::FastestNarrowKernel(), scan::NarrowKernel::Plain);
+#endif
+}
+
+// An allocation that fails part way through the buffers leaves both lists whole: each holds the
+// first of the elements it should, exactly, and takes appends again.
+TEST(AppendEnumBuffer, AFailedAllocationLeavesBothListsWhole) {
+    const auto buffers = Buffers(3000, 500); // some 30 name and record chunks' worth of growth
+    Tfileinfos1 wantFiles, wantDirs;
+    for (const auto& b : buffers) AppendPlainly(b, b.size(), wantFiles, wantDirs);
+    std::size_t failures = 0;
+    for (long allowed = 0; allowed < 80; ++allowed) {
+        Tfileinfos1 files, dirs;
+        bool failed = false;
+        {
+            Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
+            try {
+                testsupport::FailAllocationsAfter fail(allowed);
+                for (const auto& b : buffers)
+                    Tfileinfos1::Utf16leAppender::appendEnumBuffer(b.data(), b.size(), toFiles, toDirs,
+                                                                  scan::FastestNarrowKernel());
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        failures += failed;
+        for (auto [got, want] : {std::pair{&files, &wantFiles}, std::pair{&dirs, &wantDirs}}) {
+            ASSERT_LE(got->size(), want->size()) << allowed;
+            for (std::size_t i = 0; i < got->size(); ++i) {
+                ASSERT_EQ((*got)[i], (*want)[i]) << allowed << " " << i;
+                ASSERT_EQ(got->name(i).wide(), want->name(i).wide()) << allowed << " " << i;
+                // The steps are compared one short: the last element's is unknown on its own.
+                if (i + 1 < got->size()) {
+                    ASSERT_EQ(got->nameStep(i), want->nameStep(i)) << allowed << " " << i;
+                }
+            }
+            EXPECT_EQ(got->checkpoints().size(), (got->size() + 31) / 32) << allowed;
+            got->append(u"after", 1, 2);
+            EXPECT_EQ((*got)[got->size() - 1], (TFileInfo1{u"after", 1, 2})) << allowed;
+        }
+    }
+    EXPECT_GT(failures, 10u); // the allocations did fail, and at many places
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The enumeration buffer walk on arbitrary bytes and reported counts, directly (the buffer is
-// exactly the reported bytes, so any read past them is caught) and through the scan, with the
-// simulated volume replaying the bytes as a stream of buffers.
+// exactly the reported bytes, so any read past them is caught), through the scan's loop over a
+// whole buffer with each narrowing kernel, and through the scan, with the simulated volume
+// replaying the bytes as a stream of buffers.
 //
 // Input: u8 number of buffers (1 to 4); per buffer a u16 reported count; then the bytes, shared
 // out among the buffers in order.
@@ -9,6 +10,7 @@
 #include "platform/sim/sim_volume.h"
 #include "scan/enum_buffer_walk.h"
 #include "scan/uMFTSearchFile.h"
+#include "scan/utf16_narrow.h"
 
 #include <cstring>
 #include <memory>
@@ -22,6 +24,44 @@ namespace {
 struct Reference {
     Tfileinfos1 files, dirs;
 };
+
+constexpr scan::NarrowKernel kKernels[] = {scan::NarrowKernel::Plain, scan::NarrowKernel::Sse2,
+                                           scan::NarrowKernel::Avx2};
+
+// Every buffer's records through the scan's whole-buffer loop, once per kernel, into lists that
+// grow across the buffers; `plain` gets the same records appended one by one.
+struct KernelLists {
+    Reference plain;
+    Reference byKernel[3];
+};
+
+void AppendThroughEachKernel(const std::vector<std::uint8_t>& bytes, KernelLists& lists) {
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bytes.size()]);
+    if (!bytes.empty()) std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    const std::size_t plain = scan::WalkEnumBuffer(buffer.get(), bytes.size(), [&](const scan::UsnEntry& e) {
+        (e.directory ? lists.plain.dirs : lists.plain.files)
+            .appendUtf16le(e.name, e.nameUnits, e.fileReferenceNumber, e.parentFileReferenceNumber);
+    });
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!scan::NarrowKernelRuns(kKernels[k])) continue;
+        Tfileinfos1::Utf16leAppender files(lists.byKernel[k].files), dirs(lists.byKernel[k].dirs);
+        const std::size_t delivered = Tfileinfos1::Utf16leAppender::appendEnumBuffer(
+            buffer.get(), bytes.size(), files, dirs, kKernels[k]);
+        fuzz::Check(delivered == plain, "each kernel delivers the walk's records");
+    }
+}
+
+void CheckSameLists(const Tfileinfos1& got, const Tfileinfos1& want) {
+    fuzz::Check(got.size() == want.size(), "the same number of elements");
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        fuzz::Check(got[i] == want[i], "the same names and numbers, in the same order");
+        fuzz::Check(got.name(i).wide() == want.name(i).wide(), "the same width");
+        fuzz::Check(got.nameBegin(i) == want.nameBegin(i), "the same place in the store");
+        fuzz::Check(got.nameStep(i) == want.nameStep(i), "the same name steps");
+    }
+    fuzz::Check(got.checkpoints() == want.checkpoints(), "the same checkpoints");
+    fuzz::Check(got.wideIndices() == want.wideIndices(), "the same wide names");
+}
 
 // Walks `bytes` as a buffer that reported all of them; returns the records delivered after
 // checking that each lies within them. Each record also goes through the scan's appender, which
@@ -83,8 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t start = 0;
     Reference reference, ignored;
     Tfileinfos1 appended;
+    KernelLists kernelLists;
     for (std::size_t i = 0; i < buffers; ++i) {
         std::vector<std::uint8_t> bytes = in.bytes(counts[i]);
+        AppendThroughEachKernel(bytes, kernelLists);
         bool counted = false;
         if (scanGoesOn) {
             const std::uint64_t next = scan::EnumBufferHeader(bytes.data(), bytes.size());
@@ -112,6 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzz::Check(got->checkpoints() == want->checkpoints(), "the same checkpoints");
         fuzz::Check(got->wideIndices() == want->wideIndices(), "the same wide names");
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!scan::NarrowKernelRuns(kKernels[k])) continue;
+        CheckSameLists(kernelLists.byKernel[k].files, kernelLists.plain.files);
+        CheckSameLists(kernelLists.byKernel[k].dirs, kernelLists.plain.dirs);
     }
     fuzz::Check(state->opened == state->closed, "the volume is closed");
     return 0;
