@@ -255,11 +255,6 @@ __attribute__((target("avx2"))) std::size_t NamesAvx2(const NarrowName* names, s
     return n;
 }
 
-bool ProcessorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 #endif
 
 } // namespace
@@ -267,43 +262,6 @@ bool ProcessorHasAvx2() {
 NarrowProbe ProbeOf(const std::uint8_t* text, std::size_t length) {
     const std::size_t middleAt = length >= 3 ? length / 2 : 0;
     return NarrowProbe{text[0], text[middleAt], text[length - 1], middleAt, length};
-}
-
-bool KernelRuns(Kernel kernel) {
-    switch (kernel) {
-    case Kernel::Plain:
-        return true;
-    case Kernel::Sse2:
-#ifdef QLXQ_SSE2
-        return true;
-#else
-        return false;
-#endif
-    case Kernel::Avx2: {
-#ifdef QLXQ_X86
-        static const bool has = ProcessorHasAvx2();
-        return has;
-#else
-        return false;
-#endif
-    }
-    }
-    return false;
-}
-
-Kernel FastestKernel() {
-    for (Kernel k : {Kernel::Avx2, Kernel::Sse2})
-        if (KernelRuns(k)) return k;
-    return Kernel::Plain;
-}
-
-const char* KernelName(Kernel kernel) {
-    switch (kernel) {
-    case Kernel::Plain: return "plain";
-    case Kernel::Sse2: return "sse2";
-    case Kernel::Avx2: return "avx2";
-    }
-    return "?";
 }
 
 NarrowFinder NarrowFinderFor(Kernel kernel) {

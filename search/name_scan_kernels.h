@@ -7,18 +7,21 @@
 // called when the processor has it, so the rest of the program stays baseline x86-64.
 #pragma once
 
+#include "scan/utf16_narrow.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace search {
 
-enum class Kernel { Plain, Sse2, Avx2 };
+// The same choice of instruction set as the scan's: one answer to which ones this processor runs.
+using Kernel = scan::NarrowKernel;
 
 // True when this build holds the kernel and this processor can run it.
-bool KernelRuns(Kernel kernel);
+inline bool KernelRuns(Kernel kernel) { return scan::NarrowKernelRuns(kernel); }
 // The fastest kernel that runs here.
-Kernel FastestKernel();
-const char* KernelName(Kernel kernel);
+inline Kernel FastestKernel() { return scan::FastestNarrowKernel(); }
+inline const char* KernelName(Kernel kernel) { return scan::NarrowKernelName(kernel); }
 
 // Candidate positions of one narrow (one byte per unit) search: bit j of `mask` stands for position
 // `at + j`. A result with mask 0 means there is none left before the end that was given.
