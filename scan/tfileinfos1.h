@@ -135,6 +135,8 @@ class Tfileinfos1 {
     }
     // Asks for element i's record to be brought into the cache, without waiting for it.
     void prefetch(std::size_t i) const { __builtin_prefetch(&entry(i)); }
+    // The same for the cache line that holds element i's name step.
+    void prefetchStep(std::size_t i) const { __builtin_prefetch(&stepSlot(i)); }
     // The elements whose names are stored wide, in ascending order, with where their names are,
     // so that a search can test them without touching the element records.
     struct WideName {

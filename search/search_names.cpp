@@ -94,7 +94,7 @@ class RangeSearch {
         auto byIndex = [](const Tfileinfos1::WideName& w, std::size_t i) { return w.index < i; };
         nextWide_ = std::size_t(std::lower_bound(wide.begin(), wide.end(), first, byIndex) - wide.begin());
         wideEnd_ = std::size_t(std::lower_bound(wide.begin(), wide.end(), last, byIndex) - wide.begin());
-        if (first < last) cursorBegin_ = list.nameBegin(first);
+        if (first < last) cursorBegin_ = rangeBegin_ = list.nameBegin(first);
     }
 
     // Calls emit(i) for every match, in element order. Returns early once *stop is set.
@@ -171,9 +171,10 @@ class RangeSearch {
         }
     }
 
-    // Looks at a position where the probe's bytes agree; returns where to go on. A hit is only
-    // noted here, with its element found by the steps and its record fetched in the background:
-    // the records of sparse hits are cold, and settleHits reads them a slice later, all at once.
+    // Looks at a position where the probe's bytes agree; returns where to go on. Where hits are
+    // sparse a hit is only noted here: its element's steps and record are cold, and settleHits
+    // finds the elements of a slice's hits and reads their records together, so that the waits
+    // for memory overlap instead of following each other.
     template <typename Emit>
     std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Emit& emit) {
         const std::size_t m = needle_.bytes.size();
@@ -181,15 +182,18 @@ class RangeSearch {
         for (std::size_t k = 1; k + 1 < m; ++k)
             if (ch.data[q + k] != t[k]) return q + 1;
         const std::uint64_t at = ch.base + q;
-        const std::size_t i = elementAt(at);
         // Before the first element's name the store can hold the bytes of a name it had before.
-        if (at < cursorBegin_) return std::size_t(std::min(cursorBegin_ - ch.base, std::uint64_t(ch.used)));
+        if (at < rangeBegin_) return std::size_t(std::min(rangeBegin_ - ch.base, std::uint64_t(ch.used)));
         if (hitCount_ == kHits) settleHits(emit);
-        hits_[hitCount_++] = Hit{i, at};
+        if (!dense_) {
+            // A second hit in the same name is noted too, and dropped when settled.
+            hits_[hitCount_++] = Hit{kUnplaced, at};
+            return q + 1;
+        }
         // Where hits are dense their records are in the cache already: settled at once.
-        if (dense_) settleHits(emit);
-        else list_.prefetch(i);
-        ++noted_;
+        const std::size_t i = elementAt(at);
+        hits_[hitCount_++] = Hit{i, at};
+        settleHits(emit);
         // Every later position up to the next element's name lies in this element: it either
         // holds this match already or cannot hold one (a wide name's bytes are no narrow name;
         // they are tested on their own).
@@ -197,17 +201,63 @@ class RangeSearch {
         return std::size_t(std::min(std::max(next, at + 1) - ch.base, std::uint64_t(ch.used)));
     }
 
-    // Reads the noted hits' records: a hit counts when it lies wholly inside a narrow name.
+    // Reads the noted hits' records: a hit counts when it lies wholly inside a narrow name, and
+    // an element counts once.
     template <typename Emit> void settleHits(Emit& emit) {
+        if (hitCount_ != 0 && hits_[hitCount_ - 1].element == kUnplaced) placeHits();
         const std::size_t m = needle_.bytes.size();
         for (std::size_t h = 0; h < hitCount_; ++h) {
             const Hit hit = hits_[h];
+            if (hit.element == lastSettled_) continue;
             const Tfileinfos1::NameSpan span = list_.nameSpan(hit.element);
-            if (span.wide || hit.at < span.begin || hit.at + m > span.end) continue;
+            if (hit.at < span.begin) continue;
+            // Every later position up to the next element's name lies in this element: it either
+            // holds this match already or cannot hold one.
+            lastSettled_ = hit.element;
+            ++noted_;
+            if (span.wide || hit.at + m > span.end) continue;
             if (nextWide_ < wideEnd_) flushWide(span.begin, emit);
             emit(hit.element);
         }
         hitCount_ = 0;
+    }
+
+    // Finds the elements of the noted hits in three passes, each asking for what the next one
+    // reads: the checkpoints give each hit's block, the block's steps its element, and the
+    // element's record is fetched for settleHits.
+    void placeHits() {
+        const auto& cp = list_.checkpoints();
+        const std::size_t every = Tfileinfos1::kCheckpointEvery;
+        const std::size_t blocks = (last_ + every - 1) / every;
+        std::size_t lo = cursor_ / every;
+        for (std::size_t h = 0; h < hitCount_; ++h) {
+            lo = blockOf(hits_[h].at, lo, cp, blocks);
+            blocks_[h] = lo;
+            list_.prefetchStep(lo * every);
+        }
+        for (std::size_t h = 0; h < hitCount_; ++h) {
+            const std::size_t i = elementIn(hits_[h].at, blocks_[h], cursor_, cursorBegin_);
+            hits_[h].element = i;
+            list_.prefetch(i);
+        }
+    }
+
+    // The last block lo' >= lo whose checkpoint is at or before `at` (cp[lo] <= at).
+    static std::size_t blockOf(std::uint64_t at, std::size_t lo, const std::vector<std::uint64_t>& cp,
+                               std::size_t blocks) {
+        std::size_t hi = lo + 1, step = 1;
+        while (hi < blocks && cp[hi] <= at) {
+            lo = hi;
+            hi = lo + step;
+            step *= 2;
+        }
+        if (hi > blocks) hi = blocks;
+        while (hi - lo > 1) { // cp[lo] <= at, and cp[hi] > at or hi == blocks
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (cp[mid] <= at) lo = mid;
+            else hi = mid;
+        }
+        return lo;
     }
 
     // nameBegin(j) for an element that starts a block of the checkpoints.
@@ -241,20 +291,14 @@ class RangeSearch {
         if (k + 1 >= n) return settle(k, begin);
         // Otherwise the block by the checkpoints (few cache lines), then the element by the
         // block's steps (one more).
-        const auto& cp = list_.checkpoints();
         const std::size_t blocks = (n + every - 1) / every;
-        std::size_t lo = k / every, hi = lo + 1, step = 1;
-        while (hi < blocks && cp[hi] <= at) {
-            lo = hi;
-            hi = lo + step;
-            step *= 2;
-        }
-        if (hi > blocks) hi = blocks;
-        while (hi - lo > 1) { // cp[lo] <= at, and cp[hi] > at or hi == blocks
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (cp[mid] <= at) lo = mid;
-            else hi = mid;
-        }
+        return elementIn(at, blockOf(at, k / every, list_.checkpoints(), blocks), k, begin);
+    }
+    // elementAt(at) when `at` lies in block lo (as blockOf finds it), going on from element k,
+    // whose name begins at `begin` <= at.
+    std::size_t elementIn(std::uint64_t at, std::size_t lo, std::size_t k, std::uint64_t begin) {
+        const std::size_t n = last_;
+        const std::size_t every = Tfileinfos1::kCheckpointEvery;
         if (lo * every > k) {
             k = lo * every;
             begin = blockBegin(k);
@@ -285,6 +329,7 @@ class RangeSearch {
     std::size_t first_, last_;
     std::size_t cursor_;
     std::uint64_t cursorBegin_ = 0; // nameBegin(cursor_)
+    std::uint64_t rangeBegin_ = 0;  // nameBegin(first_)
     std::uint64_t rangeEnd_ = 0;    // the store offset where the range's names end
     // Hits noted and not yet settled, in store order.
     struct Hit {
@@ -293,9 +338,12 @@ class RangeSearch {
     };
     // Room for the sparse hits of a slice (one name in eight or fewer, some 7,000 names).
     static constexpr std::size_t kHits = 1024;
+    static constexpr std::size_t kUnplaced = ~std::size_t(0); // a hit whose element is not known yet
     Hit hits_[kHits];
+    std::size_t blocks_[kHits]; // placeHits: each hit's block
     std::size_t hitCount_ = 0;
-    std::size_t noted_ = 0; // hits noted in the current slice
+    std::size_t lastSettled_ = kUnplaced; // the element of the last hit settled
+    std::size_t noted_ = 0; // elements hit in the current slice
     bool dense_ = false;    // the last slice had hits in many of its names
     // Below this many names passed, a slice says nothing about how dense its hits are.
     static constexpr std::size_t kDenseProbe = 64;
