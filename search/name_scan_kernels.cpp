@@ -59,6 +59,42 @@ std::size_t NamesPlain(const NarrowName* names, std::size_t count, const std::ui
     return n;
 }
 
+// Unit i of a name stored as UTF-16LE.
+inline char16_t UnitAt(const std::uint8_t* d, std::size_t i) {
+    return char16_t(d[2 * i] | (d[2 * i + 1] << 8));
+}
+
+std::size_t WideNamesPlain(const WideName* names, std::size_t count, const char16_t* text,
+                           std::size_t length, std::uint32_t* matched) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* d = names[k].data;
+        bool hit = false;
+        for (std::size_t p = 0; !hit && p + length <= names[k].units; ++p) {
+            std::size_t j = 0;
+            while (j < length && UnitAt(d, p + j) == text[j]) ++j;
+            hit = j == length;
+        }
+        matched[n] = std::uint32_t(k);
+        n += hit;
+    }
+    return n;
+}
+
+// Whether a candidate mask of a wide name (bits 2j and 2j + 1: unit position from + j has the
+// first and the last unit) holds the whole text. No call, as AnyWhole.
+inline bool AnyWholeWide(std::uint32_t mask, const std::uint8_t* d, std::size_t from,
+                         const char16_t* text, std::size_t length) {
+    if (length <= 2) return mask != 0;
+    for (; mask != 0; mask &= mask - 1, mask &= mask - 1) {
+        const std::size_t at = from + std::size_t(__builtin_ctz(mask)) / 2;
+        std::size_t k = 1;
+        while (k + 1 < length && UnitAt(d, at + k) == text[k]) ++k;
+        if (k + 1 == length) return true;
+    }
+    return false;
+}
+
 // Whether a candidate mask (bit j: position from + j has the first and the last byte) holds the
 // whole text; texts of one or two bytes need no look. No call in here: the wide loops that use it
 // keep vector values live, which a call would spill to a stack slot the Windows ABI may leave
@@ -160,6 +196,33 @@ std::uint32_t WideSse2(const std::uint8_t* name, std::size_t units, std::size_t 
     return mask;
 }
 
+std::size_t WideNamesSse2(const WideName* names, std::size_t count, const char16_t* text,
+                          std::size_t length, std::uint32_t* matched) {
+    const __m128i f = _mm_set1_epi16(std::int16_t(text[0]));
+    const __m128i l = _mm_set1_epi16(std::int16_t(text[length - 1]));
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* d = names[k].data;
+        const std::size_t units = names[k].units;
+        bool hit = false;
+        if (units >= length) {
+            const std::size_t positions = units - length + 1;
+            for (std::size_t from = 0; from < positions; from += 8) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * from));
+                const __m128i y = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(d + 2 * (from + length - 1)));
+                std::uint32_t mask = std::uint32_t(_mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpeq_epi16(x, f), _mm_cmpeq_epi16(y, l))));
+                if (positions - from < 8) mask &= (std::uint32_t(1) << (2 * (positions - from))) - 1;
+                hit |= AnyWholeWide(mask, d, from, text, length);
+            }
+        }
+        matched[n] = std::uint32_t(k);
+        n += hit;
+    }
+    return n;
+}
+
 #endif
 
 #ifdef QLXQ_X86
@@ -232,6 +295,35 @@ __attribute__((target("avx2"), always_inline)) inline bool NameBlockAvx2(const s
     return AnyWhole(mask, d, from, text, length);
 }
 
+__attribute__((target("avx2"))) std::size_t WideNamesAvx2(const WideName* names, std::size_t count,
+                                                          const char16_t* text, std::size_t length,
+                                                          std::uint32_t* matched) {
+    const __m256i f = _mm256_set1_epi16(std::int16_t(text[0]));
+    const __m256i l = _mm256_set1_epi16(std::int16_t(text[length - 1]));
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* d = names[k].data;
+        const std::size_t units = names[k].units;
+        bool hit = false;
+        if (units >= length) {
+            const std::size_t positions = units - length + 1;
+            for (std::size_t from = 0; from < positions; from += 16) {
+                const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * from));
+                const __m256i y = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(d + 2 * (from + length - 1)));
+                std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(
+                    _mm256_and_si256(_mm256_cmpeq_epi16(x, f), _mm256_cmpeq_epi16(y, l))));
+                if (positions - from < 16)
+                    mask &= (std::uint32_t(1) << (2 * (positions - from))) - 1;
+                hit |= AnyWholeWide(mask, d, from, text, length);
+            }
+        }
+        matched[n] = std::uint32_t(k);
+        n += hit;
+    }
+    return n;
+}
+
 __attribute__((target("avx2"))) std::size_t NamesAvx2(const NarrowName* names, std::size_t count,
                                                       const std::uint8_t* text, std::size_t length,
                                                       std::uint32_t* matched) {
@@ -282,6 +374,16 @@ NarrowNamesFilter NarrowNamesFilterFor(Kernel kernel) {
     if (kernel == Kernel::Sse2) return NamesSse2;
 #endif
     return NamesPlain;
+}
+
+WideNamesFilter WideNamesFilterFor(Kernel kernel) {
+#ifdef QLXQ_X86
+    if (kernel == Kernel::Avx2 && KernelRuns(kernel)) return WideNamesAvx2;
+#endif
+#ifdef QLXQ_SSE2
+    if (kernel == Kernel::Sse2) return WideNamesSse2;
+#endif
+    return WideNamesPlain;
 }
 
 WideFinder WideFinderFor(Kernel kernel) {

@@ -72,4 +72,17 @@ using NarrowNamesFilter = std::size_t (*)(const NarrowName* names, std::size_t c
                                           std::uint32_t* matched);
 NarrowNamesFilter NarrowNamesFilterFor(Kernel kernel);
 
+// Names stored wide (UTF-16LE) are tested a batch at a time too: one such name, with at least 32
+// readable bytes after its end. A name of 0 units never matches.
+struct WideName {
+    const std::uint8_t* data;
+    std::size_t units;
+};
+// Writes the positions k of the names that hold the text (`length` >= 1 units at `text`) to
+// `matched`, in ascending order, and returns how many there are.
+using WideNamesFilter = std::size_t (*)(const WideName* names, std::size_t count,
+                                        const char16_t* text, std::size_t length,
+                                        std::uint32_t* matched);
+WideNamesFilter WideNamesFilterFor(Kernel kernel);
+
 } // namespace search

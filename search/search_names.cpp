@@ -88,7 +88,7 @@ class RangeSearch {
     RangeSearch(const Tfileinfos1& list, const Needle& needle, search::Kernel kernel,
                 std::size_t first, std::size_t last)
         : list_(list), needle_(needle), narrowFinder_(search::NarrowFinderFor(kernel)),
-          wideFinder_(search::WideFinderFor(kernel)), first_(first), last_(last), cursor_(first) {
+          wideFilter_(search::WideNamesFilterFor(kernel)), first_(first), last_(last), cursor_(first) {
         if (needle.narrow) probe_ = search::ProbeOf(needle.bytes.data(), needle.bytes.size());
         const auto& wide = list.wideNames();
         auto byIndex = [](const Tfileinfos1::WideName& w, std::size_t i) { return w.index < i; };
@@ -120,6 +120,8 @@ class RangeSearch {
                     const std::size_t elementsBefore = cursor_;
                     noted_ = 0;
                     searchSlice(ch, q, sliceEnd, emit);
+                    // The slice's wide names while their bytes are in the cache, all together.
+                    testWide(ch.base + sliceEnd);
                     settleHits(emit);
                     const std::size_t passed = cursor_ - elementsBefore;
                     if (passed >= kDenseProbe) dense_ = noted_ * kDenseShare >= passed;
@@ -138,14 +140,40 @@ class RangeSearch {
     // settled.
     static constexpr std::size_t kSlice = 128 << 10;
 
+    // Emits the wide names that hold the text and begin before `before`.
     template <typename Emit> void flushWide(std::uint64_t before, Emit& emit) {
+        testWide(before);
         const auto& wide = list_.wideNames();
-        for (; nextWide_ < wideEnd_ && list_.nameBegin(wide[nextWide_]) < before; ++nextWide_)
-            if (wideContains(list_.name(wide[nextWide_]))) emit(wide[nextWide_].index);
+        for (; wideMatchNext_ < wideMatches_.size(); ++wideMatchNext_) {
+            const Tfileinfos1::WideName& w = wide[wideMatches_[wideMatchNext_]];
+            if (list_.nameBegin(w) >= before) return;
+            emit(w.index);
+        }
+        wideMatches_.clear();
+        wideMatchNext_ = 0;
     }
+    bool wideLeft() const { return nextWide_ < wideEnd_ || wideMatchNext_ < wideMatches_.size(); }
 
-    bool wideContains(const NameView& name) const {
-        return WideNameContains(name, needle_, wideFinder_);
+    // Tests the wide names that begin before `before` a batch at a time, keeping those that
+    // match for flushWide. The names' bytes are asked for as a batch is gathered: where the store
+    // is not walked (a text with a unit above 255) they are cold.
+    void testWide(std::uint64_t before) {
+        constexpr std::size_t kBatch = 256;
+        const auto& wide = list_.wideNames();
+        search::WideName names[kBatch];
+        std::uint32_t matched[kBatch];
+        while (nextWide_ < wideEnd_ && list_.nameBegin(wide[nextWide_]) < before) {
+            const std::size_t from = nextWide_;
+            std::size_t count = 0;
+            for (; count < kBatch && nextWide_ < wideEnd_ && list_.nameBegin(wide[nextWide_]) < before;
+                 ++count, ++nextWide_) {
+                const NameView name = list_.name(wide[nextWide_]);
+                __builtin_prefetch(name.bytes());
+                names[count] = search::WideName{name.bytes(), name.size()};
+            }
+            const std::size_t n = wideFilter_(names, count, needle_.units.data(), needle_.units.size(), matched);
+            for (std::size_t k = 0; k < n; ++k) wideMatches_.push_back(std::uint32_t(from + matched[k]));
+        }
     }
 
     // Positions [q, end) of one chunk; q comes back where the next slice goes on.
@@ -216,7 +244,7 @@ class RangeSearch {
             lastSettled_ = hit.element;
             ++noted_;
             if (span.wide || hit.at + m > span.end) continue;
-            if (nextWide_ < wideEnd_) flushWide(span.begin, emit);
+            if (wideLeft()) flushWide(span.begin, emit);
             emit(hit.element);
         }
         hitCount_ = 0;
@@ -324,7 +352,7 @@ class RangeSearch {
     const Tfileinfos1& list_;
     const Needle& needle_;
     search::NarrowFinder narrowFinder_;
-    search::WideFinder wideFinder_;
+    search::WideNamesFilter wideFilter_;
     search::NarrowProbe probe_{};
     std::size_t first_, last_;
     std::size_t cursor_;
@@ -349,6 +377,10 @@ class RangeSearch {
     static constexpr std::size_t kDenseProbe = 64;
     std::size_t nextWide_ = 0; // the first wide name not yet tested
     std::size_t wideEnd_ = 0;  // one past the last wide name of the range
+    // Wide names tested and found to match (positions in wideNames()), from wideMatchNext_ on
+    // not yet emitted.
+    std::vector<std::uint32_t> wideMatches_;
+    std::size_t wideMatchNext_ = 0;
 };
 
 // The search of the elements [first, last) name by name, for where matches are dense: the records

@@ -234,6 +234,25 @@ TEST_P(SearchPaths, TextAtEveryPositionOfTheBlocks) {
         expectReference(names, list, t, "text " + std::to_string(t.size()));
 }
 
+// The same for names stored wide: the text (narrow, or with a unit above 255) at every unit
+// position from 0 to 70 (across the 8- and 16-unit blocks), with names holding only its front
+// or back half and narrow names in between, so that a match of a wide name out of its turn or
+// across two names would show.
+TEST_P(SearchPaths, TextAtEveryPositionOfWideNames) {
+    std::vector<std::u16string> names;
+    for (std::size_t at = 0; at <= 70; ++at) {
+        names.push_back(u"\u6587" + std::u16string(at, u'z') + u"zq\u4ef6k" + std::u16string(at % 3, u'k'));
+        names.push_back(std::u16string(at, u'q') + u"zq\u4ef6");
+        names.push_back(u"\u4ef6k" + std::u16string(at % 20, u'x'));
+        names.push_back(std::u16string(at, u'z') + u"zq");
+        names.push_back(u"\u6587" + std::u16string(at, u'-') + u"zqk");
+    }
+    const Tfileinfos1 list = Numbered(names);
+    for (std::u16string_view t : {u"zq\u4ef6k", u"zq\u4ef6", u"\u4ef6", u"zqk", u"k", u"q\u4ef6kk",
+                                  u"\u6587zq"})
+        expectReference(names, list, t, "text of " + std::to_string(t.size()) + " units");
+}
+
 // Names of 1,000 to 1,100 units fill the store's 1 MiB chunks unevenly, so names sit at the very
 // end and at the very start of a chunk; one in three holds the text at its end, one in five at its
 // start.
