@@ -122,17 +122,29 @@ class RangeSearch {
                     searchSlice(ch, q, sliceEnd, emit);
                     // The slice's wide names while their bytes are in the cache, all together.
                     testWide(ch.base + sliceEnd);
-                    settleHits(emit);
+                    // The hits of the slice before are settled a slice late: their records have
+                    // had this slice's search to arrive.
+                    settlePlaced(emit);
+                    flushWide(placedEnd_, emit);
+                    placeHits();
+                    placedEnd_ = ch.base + sliceEnd;
                     const std::size_t passed = cursor_ - elementsBefore;
                     if (passed >= kDenseProbe) dense_ = noted_ * kDenseShare >= passed;
-                    flushWide(ch.base + sliceEnd, emit);
+                    if (dense_) settlePlaced(emit);
                 }
             }
         }
+        placeHits();
+        settlePlaced(emit);
         flushWide(~std::uint64_t(0), emit);
     }
 
   private:
+    // A position where the text lies, and the element whose name holds it once it is placed.
+    struct Hit {
+        std::size_t element;
+        std::uint64_t at;
+    };
     // Elements looked at one by one before a hit is looked for by the checkpoints.
     static constexpr std::size_t kWalk = 16;
     // Bytes searched between two looks at the wide names, small enough to stay in the cache,
@@ -200,7 +212,7 @@ class RangeSearch {
     }
 
     // Looks at a position where the probe's bytes agree; returns where to go on. Where hits are
-    // sparse a hit is only noted here: its element's steps and record are cold, and settleHits
+    // sparse a hit is only noted here: its element's steps and record are cold, and placeHits
     // finds the elements of a slice's hits and reads their records together, so that the waits
     // for memory overlap instead of following each other.
     template <typename Emit>
@@ -212,7 +224,13 @@ class RangeSearch {
         const std::uint64_t at = ch.base + q;
         // Before the first element's name the store can hold the bytes of a name it had before.
         if (at < rangeBegin_) return std::size_t(std::min(rangeBegin_ - ch.base, std::uint64_t(ch.used)));
-        if (hitCount_ == kHits) settleHits(emit);
+        if (hitCount_ == kHits) {
+            settlePlaced(emit);
+            if (hitCount_ == kHits) {
+                placeHits();
+                settlePlaced(emit);
+            }
+        }
         if (!dense_) {
             // A second hit in the same name is noted too, and dropped when settled.
             hits_[hitCount_++] = Hit{kUnplaced, at};
@@ -220,8 +238,9 @@ class RangeSearch {
         }
         // Where hits are dense their records are in the cache already: settled at once.
         const std::size_t i = elementAt(at);
-        hits_[hitCount_++] = Hit{i, at};
-        settleHits(emit);
+        const Hit hit{i, at};
+        ++noted_;
+        settle(&hit, &hit + 1, emit);
         // Every later position up to the next element's name lies in this element: it either
         // holds this match already or cannot hold one (a wide name's bytes are no narrow name;
         // they are tested on their own).
@@ -229,45 +248,52 @@ class RangeSearch {
         return std::size_t(std::min(std::max(next, at + 1) - ch.base, std::uint64_t(ch.used)));
     }
 
-    // Reads the noted hits' records: a hit counts when it lies wholly inside a narrow name, and
-    // an element counts once.
-    template <typename Emit> void settleHits(Emit& emit) {
-        if (hitCount_ != 0 && hits_[hitCount_ - 1].element == kUnplaced) placeHits();
+    // Reads the records of placed hits: a hit counts when it lies wholly inside a narrow name,
+    // and an element counts once.
+    template <typename Emit> void settle(const Hit* hit, const Hit* end, Emit& emit) {
         const std::size_t m = needle_.bytes.size();
-        for (std::size_t h = 0; h < hitCount_; ++h) {
-            const Hit hit = hits_[h];
-            if (hit.element == lastSettled_) continue;
-            const Tfileinfos1::NameSpan span = list_.nameSpan(hit.element);
-            if (hit.at < span.begin) continue;
+        for (; hit != end; ++hit) {
+            if (hit->element == lastSettled_) continue;
+            const Tfileinfos1::NameSpan span = list_.nameSpan(hit->element);
+            if (hit->at < span.begin) continue;
             // Every later position up to the next element's name lies in this element: it either
             // holds this match already or cannot hold one.
-            lastSettled_ = hit.element;
-            ++noted_;
-            if (span.wide || hit.at + m > span.end) continue;
+            lastSettled_ = hit->element;
+            if (span.wide || hit->at + m > span.end) continue;
             if (wideLeft()) flushWide(span.begin, emit);
-            emit(hit.element);
+            emit(hit->element);
         }
-        hitCount_ = 0;
+    }
+    // Settles the hits placed so far and keeps those noted since.
+    template <typename Emit> void settlePlaced(Emit& emit) {
+        settle(hits_, hits_ + placed_, emit);
+        std::copy(hits_ + placed_, hits_ + hitCount_, hits_);
+        hitCount_ -= placed_;
+        placed_ = 0;
     }
 
-    // Finds the elements of the noted hits in three passes, each asking for what the next one
-    // reads: the checkpoints give each hit's block, the block's steps its element, and the
-    // element's record is fetched for settleHits.
+    // Finds the elements of the hits noted since the last call in passes, each asking for what
+    // the next one reads: the checkpoints give each hit's block, the block's steps its element,
+    // and the element's record is fetched for settle. Counts the elements hit in noted_.
     void placeHits() {
         const auto& cp = list_.checkpoints();
         const std::size_t every = Tfileinfos1::kCheckpointEvery;
         const std::size_t blocks = (last_ + every - 1) / every;
         std::size_t lo = cursor_ / every;
-        for (std::size_t h = 0; h < hitCount_; ++h) {
+        for (std::size_t h = placed_; h < hitCount_; ++h) {
             lo = blockOf(hits_[h].at, lo, cp, blocks);
             blocks_[h] = lo;
             list_.prefetchStep(lo * every);
         }
-        for (std::size_t h = 0; h < hitCount_; ++h) {
+        std::size_t last = kUnplaced;
+        for (std::size_t h = placed_; h < hitCount_; ++h) {
             const std::size_t i = elementIn(hits_[h].at, blocks_[h], cursor_, cursorBegin_);
             hits_[h].element = i;
             list_.prefetch(i);
+            noted_ += i != last;
+            last = i;
         }
+        placed_ = hitCount_;
     }
 
     // The last block lo' >= lo whose checkpoint is at or before `at` (cp[lo] <= at).
@@ -360,18 +386,17 @@ class RangeSearch {
     std::uint64_t rangeBegin_ = 0;  // nameBegin(first_)
     std::uint64_t rangeEnd_ = 0;    // the store offset where the range's names end
     // Hits noted and not yet settled, in store order.
-    struct Hit {
-        std::size_t element;
-        std::uint64_t at;
-    };
-    // Room for the sparse hits of a slice (one name in eight or fewer, some 7,000 names).
+    // Room for the sparse hits of a slice and of the one before (one name in eight or fewer,
+    // some 7,000 names a slice); when it runs out, they are settled at once.
     static constexpr std::size_t kHits = 1024;
     static constexpr std::size_t kUnplaced = ~std::size_t(0); // a hit whose element is not known yet
     Hit hits_[kHits];
     std::size_t blocks_[kHits]; // placeHits: each hit's block
     std::size_t hitCount_ = 0;
+    std::size_t placed_ = 0;          // hits_[0, placed_) have their elements and wait for settle
+    std::uint64_t placedEnd_ = 0;     // where the slice of those hits ended
     std::size_t lastSettled_ = kUnplaced; // the element of the last hit settled
-    std::size_t noted_ = 0; // elements hit in the current slice
+    std::size_t noted_ = 0; // elements hit in the current slice, counted as they are placed
     bool dense_ = false;    // the last slice had hits in many of its names
     // Below this many names passed, a slice says nothing about how dense its hits are.
     static constexpr std::size_t kDenseProbe = 64;
