@@ -81,8 +81,9 @@ constexpr std::size_t kDenseShare = 8;
 // stored one byte per unit, back to back in element order, so a narrow text can be looked for
 // across the whole store at memory speed, filtering on three of its bytes a block at a time.
 // Each hit is mapped back to its element, and counts only when it lies wholly inside that
-// element's name. Names stored wide are few; they are tested one by one as the walk passes them,
-// while their bytes are still in the cache, so that matches still come out in element order.
+// element's name. Names stored wide are few; they are tested a batch at a time as the walk passes
+// them, while their bytes are still in the cache, and their matches wait for their turn, so that
+// matches still come out in element order.
 class RangeSearch {
   public:
     RangeSearch(const Tfileinfos1& list, const Needle& needle, search::Kernel kernel,
