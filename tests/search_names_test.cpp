@@ -253,6 +253,18 @@ TEST_P(SearchPaths, TextAtEveryPositionOfWideNames) {
         expectReference(names, list, t, "text of " + std::to_string(t.size()) + " units");
 }
 
+// A slice of the store (128 KiB) with few hits, whose hits are still waiting to be settled when
+// the next slice, where every name matches, fills the room for hits; then few hits again.
+TEST_P(SearchPaths, ManyHitsRightAfterASparseSlice) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 15000; ++i) names.push_back(i % 20 == 7 ? u"ab.hit.cd" : u"abcdefghi");
+    for (int i = 0; i < 15000; ++i) names.push_back(i % 3 ? u"hit.hit" : u"a.hit");
+    for (int i = 0; i < 15000; ++i) names.push_back(i % 50 == 1 ? u"xhit" : u"hix.tih");
+    const Tfileinfos1 list = Numbered(names);
+    for (std::u16string_view t : {u"hit", u".hit", u"hit."})
+        expectReference(names, list, t, "text " + ToNarrow(t));
+}
+
 // Names of 1,000 to 1,100 units fill the store's 1 MiB chunks unevenly, so names sit at the very
 // end and at the very start of a chunk; one in three holds the text at its end, one in five at its
 // start.
