@@ -80,8 +80,8 @@ class Tfileinfos1 {
     void push_back(const TFileInfo1& e) { append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber); }
     void append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent);
     // Appends a copy of element i of another list (or of this one) without widening its name.
-    // Inline: a search runs it once per match.
-    inline void appendCopy(const Tfileinfos1& from, std::size_t i);
+    // Inline, forced: a search runs it once per match, and a call there costs more than the copy.
+    [[gnu::always_inline]] inline void appendCopy(const Tfileinfos1& from, std::size_t i);
     // Appends every element of `other`, in its order, and leaves `other` empty. Its name store is
     // taken over, not copied: a list built on another thread joins this one at the cost of its
     // records alone. afterEach(i) runs as soon as element i is appended; when it throws, the list
@@ -345,7 +345,7 @@ template <typename AfterEach> void Tfileinfos1::appendList(Tfileinfos1&& other, 
     }
 }
 
-inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
+[[gnu::always_inline]] inline void Tfileinfos1::appendCopy(const Tfileinfos1& from, std::size_t i) {
     // The stored bytes are copied as they are. Chunks never move, so this works when `from` is
     // this list too.
     const Entry src = from.entry(i);
