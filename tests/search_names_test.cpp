@@ -161,6 +161,10 @@ struct Path {
     // Elements per stretch: the default, or so few that the search changes between walking the
     // store and testing each name many times within every list.
     std::size_t stretch = SearchTuning{}.stretchElements;
+    // Bytes per slice of the store walk, and hits waiting at once: the defaults, or so few that
+    // hits wait in every stage of their mapping and the room for them runs out often.
+    std::size_t slice = SearchTuning{}.sliceBytes;
+    std::size_t room = SearchTuning{}.hitRoom;
 };
 
 std::string PathName(const testing::TestParamInfo<Path>& info) {
@@ -168,7 +172,10 @@ std::string PathName(const testing::TestParamInfo<Path>& info) {
            std::to_string(info.param.threads) + "_threads" +
            (info.param.stretch == SearchTuning{}.stretchElements
                 ? ""
-                : "_stretches_of_" + std::to_string(info.param.stretch));
+                : "_stretches_of_" + std::to_string(info.param.stretch)) +
+           (info.param.slice == SearchTuning{}.sliceBytes
+                ? ""
+                : "_slices_of_" + std::to_string(info.param.slice) + "_room_" + std::to_string(info.param.room));
 }
 
 Tfileinfos1 Numbered(const std::vector<std::u16string>& names) {
@@ -185,7 +192,8 @@ class SearchPaths : public testing::TestWithParam<Path> {
     }
     // Every list, however small, is split between the threads.
     SearchTuning tuning() const {
-        return SearchTuning{GetParam().kernel, GetParam().threads, 0, GetParam().stretch};
+        return SearchTuning{GetParam().kernel, GetParam().threads, 0, GetParam().stretch,
+                            GetParam().slice, GetParam().room};
     }
 
     // The search of `list` (made of `names` by Numbered) against std::u16string::find: the same
@@ -263,6 +271,20 @@ TEST_P(SearchPaths, ManyHitsRightAfterASparseSlice) {
     const Tfileinfos1 list = Numbered(names);
     for (std::u16string_view t : {u"hit", u".hit", u"hit."})
         expectReference(names, list, t, "text " + ToNarrow(t));
+}
+
+// The same with one, two and three sparse slices before the dense names: the room runs out while
+// hits wait in every stage of their mapping (noted, blocked, placed).
+TEST_P(SearchPaths, ManyHitsRightAfterSparseSlices) {
+    for (int sparse : {15000, 30000, 45000}) {
+        std::vector<std::u16string> names;
+        for (int i = 0; i < sparse; ++i) names.push_back(i % 20 == 7 ? u"ab.hit.cd" : u"abcdefghi");
+        for (int i = 0; i < 40000; ++i) names.push_back(i % 3 ? u"hit.hit" : u"a.hit");
+        for (int i = 0; i < 15000; ++i) names.push_back(i % 50 == 1 ? u"xhit" : u"hix.tih");
+        const Tfileinfos1 list = Numbered(names);
+        for (std::u16string_view t : {u"hit", u".hit"})
+            expectReference(names, list, t, std::to_string(sparse) + " sparse names, text " + ToNarrow(t));
+    }
 }
 
 // Names of 1,000 to 1,100 units fill the store's 1 MiB chunks unevenly, so names sit at the very
@@ -423,7 +445,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, SearchPaths,
                                          Path{search::Kernel::Sse2, 2}, Path{search::Kernel::Avx2, 2},
                                          Path{search::Kernel::Plain, 1, 7}, Path{search::Kernel::Sse2, 1, 7},
                                          Path{search::Kernel::Avx2, 1, 7}, Path{search::Kernel::Plain, 2, 7},
-                                         Path{search::Kernel::Sse2, 2, 7}, Path{search::Kernel::Avx2, 2, 7}),
+                                         Path{search::Kernel::Sse2, 2, 7}, Path{search::Kernel::Avx2, 2, 7},
+                                         Path{search::Kernel::Plain, 1, 65536, 200, 30},
+                                         Path{search::Kernel::Sse2, 2, 65536, 1000, 7},
+                                         Path{search::Kernel::Avx2, 1, 65536, 333, 100}),
                          PathName);
 
 TEST(SearchKernels, TheFastestRunsAndThePlainOneAlways) {

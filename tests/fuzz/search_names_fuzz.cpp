@@ -4,7 +4,9 @@
 //
 // Input: u8 flags (bit 0: search folders; bits 1-3: how often the names repeat, so lists span
 // several checkpoints and blocks; bits 4-5: how many elements a stretch of the search has, so that
-// it changes between walking the store and testing each name), u8 text length, the text's units; then per entry: u8 (bit 0:
+// it changes between walking the store and testing each name; bits 6-7: how many bytes a slice of
+// the walk has and how many hits wait at once, so that hits wait in every stage of their mapping and
+// the room for them runs out), u8 text length, the text's units; then per entry: u8 (bit 0:
 // folder, bit 1: replace an earlier element instead of appending, bits 2-7: name length), the
 // name's units.
 #include "fuzz_support.h"
@@ -64,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t repeat = 1 + ((flags >> 1) & 7) * 9;
     const std::size_t stretches[] = {SearchTuning{}.stretchElements, 1, 5, 40};
     const std::size_t stretch = stretches[(flags >> 4) & 3];
+    const SearchTuning defaults;
+    const std::size_t slices[] = {defaults.sliceBytes, 16, 64, 300};
+    const std::size_t rooms[] = {defaults.hitRoom, 3, 40, 9};
+    const std::size_t slice = slices[flags >> 6], room = rooms[flags >> 6];
     const std::u16string text = in.units(in.byte() % 10);
     std::vector<Entry> files, dirs;
     std::vector<std::size_t> rewrittenFiles, rewrittenDirs;
@@ -107,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (search::Kernel kernel : {search::Kernel::Plain, search::Kernel::Sse2, search::Kernel::Avx2}) {
         if (!search::KernelRuns(kernel)) continue;
         for (unsigned threads : {1u, 2u}) {
-            const SearchTuning tuning{kernel, threads, 0, stretch};
+            const SearchTuning tuning{kernel, threads, 0, stretch, slice, room};
             results.resize(1); // the list keeps its store: fresh memory is the slow part here
             std::size_t actions = 0;
             SearchNames(
