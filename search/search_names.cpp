@@ -123,29 +123,23 @@ class RangeSearch {
                     q = std::max(q, slice);
                     const std::size_t elementsBefore = cursor_;
                     noted_ = 0;
-                    // In parts, asking between two for a share of what the hits of the slices
-                    // before need next: asked for all at once, the requests wait on each other
-                    // (page walks, a full miss queue) with nothing else to do meanwhile.
-                    const std::size_t part = (sliceEnd - slice + kParts - 1) / kParts;
-                    for (std::size_t from = slice, left = kParts; from < sliceEnd; from += part, --left) {
-                        searchSlice(ch, q, std::min(from + part, sliceEnd), emit);
-                        askAhead(left);
-                    }
+                    searchSlice(ch, q, sliceEnd, emit);
                     // The slice's wide names while their bytes are in the cache, all together.
                     testWide(ch.base + sliceEnd);
-                    // A hit is settled two slices after its own: its block's steps have had one
-                    // slice's search to arrive, its record the next one's.
+                    // The hits of the slice before are settled a slice late: their records have
+                    // had this slice's search to arrive.
                     settlePlaced(emit);
                     flushWide(placedEnd_, emit);
-                    placeBlocked();
-                    blockNoted(ch.base + sliceEnd);
+                    placeHits();
+                    placedEnd_ = ch.base + sliceEnd;
                     const std::size_t passed = cursor_ - elementsBefore;
                     if (passed >= kDenseProbe) dense_ = noted_ * kDenseShare >= passed;
-                    if (dense_) settleAll(emit);
+                    if (dense_) settlePlaced(emit);
                 }
             }
         }
-        settleAll(emit);
+        placeHits();
+        settlePlaced(emit);
         flushWide(~std::uint64_t(0), emit);
     }
 
@@ -157,8 +151,6 @@ class RangeSearch {
     };
     // Elements looked at one by one before a hit is looked for by the checkpoints.
     static constexpr std::size_t kWalk = 16;
-    // Parts of a slice between two requests for the hits waiting.
-    static constexpr std::size_t kParts = 16;
 
     // Emits the wide names that hold the text and begin before `before`.
     template <typename Emit> void flushWide(std::uint64_t before, Emit& emit) {
@@ -220,9 +212,9 @@ class RangeSearch {
     }
 
     // Looks at a position where the probe's bytes agree; returns where to go on. Where hits are
-    // sparse a hit is only noted here: its element's steps and record are cold, and the hits of a
-    // slice are blocked, placed and settled together, each stage a slice after the one before, so
-    // that the waits for memory overlap with the search instead of following each other.
+    // sparse a hit is only noted here: its element's steps and record are cold, and placeHits
+    // finds the elements of a slice's hits and reads their records together, so that the waits
+    // for memory overlap instead of following each other.
     template <typename Emit>
     std::size_t candidate(const Tfileinfos1::Chunk& ch, std::size_t q, Emit& emit) {
         const std::size_t m = needle_.bytes.size();
@@ -234,7 +226,10 @@ class RangeSearch {
         if (at < rangeBegin_) return std::size_t(std::min(rangeBegin_ - ch.base, std::uint64_t(ch.used)));
         if (hitCount_ == room_) {
             settlePlaced(emit);
-            if (hitCount_ == room_) settleAll(emit);
+            if (hitCount_ == room_) {
+                placeHits();
+                settlePlaced(emit);
+            }
         }
         if (!dense_) {
             // A second hit in the same name is noted too, and dropped when settled.
@@ -269,64 +264,36 @@ class RangeSearch {
             emit(hit->element);
         }
     }
-    // Settles the hits placed so far and keeps those waiting behind them.
+    // Settles the hits placed so far and keeps those noted since.
     template <typename Emit> void settlePlaced(Emit& emit) {
         settle(hits_.get(), hits_.get() + placed_, emit);
         std::copy(hits_.get() + placed_, hits_.get() + hitCount_, hits_.get());
-        std::copy(blocks_.get() + placed_, blocks_.get() + blocked_, blocks_.get());
         hitCount_ -= placed_;
-        blocked_ -= placed_;
-        stepsAsked_ -= placed_;
         placed_ = 0;
-        recordsAsked_ = 0;
-    }
-    // Settles every hit noted so far, whatever its stage.
-    template <typename Emit> void settleAll(Emit& emit) {
-        placeBlocked();
-        blockNoted(placedEnd_);
-        placeBlocked();
-        settlePlaced(emit);
     }
 
-    // A hit goes through three stages, each asking for what the next one reads: noted (its
-    // store offset alone), blocked (the checkpoints gave its block; the line of the block's steps
-    // is asked for), placed (the steps gave its element; its record is asked for), and settled.
-    // hits_[0, placed_) are placed, [placed_, blocked_) blocked, [blocked_, hitCount_) noted.
-
-    // Blocks the noted hits; `end` is where the part of the store they were found in ends.
-    void blockNoted(std::uint64_t end) {
+    // Finds the elements of the hits noted since the last call in passes, each asking for what
+    // the next one reads: the checkpoints give each hit's block, the block's steps its element,
+    // and the element's record is fetched for settle. Counts the elements hit in noted_.
+    void placeHits() {
         const auto& cp = list_.checkpoints();
         const std::size_t every = Tfileinfos1::kCheckpointEvery;
         const std::size_t blocks = (last_ + every - 1) / every;
-        std::size_t lo = blocked_ > placed_ ? blocks_[blocked_ - 1] : cursor_ / every;
-        for (std::size_t h = blocked_; h < hitCount_; ++h) {
+        std::size_t lo = cursor_ / every;
+        for (std::size_t h = placed_; h < hitCount_; ++h) {
             lo = blockOf(hits_[h].at, lo, cp, blocks);
             blocks_[h] = lo;
+            list_.prefetchStep(lo * every);
         }
-        blocked_ = hitCount_;
-        blockedEnd_ = end;
-    }
-    // Places the blocked hits, counting the elements hit in noted_.
-    void placeBlocked() {
-        askAhead(1); // whatever is still unasked: it is needed now
         std::size_t last = kUnplaced;
-        for (std::size_t h = placed_; h < blocked_; ++h) {
+        for (std::size_t h = placed_; h < hitCount_; ++h) {
             const std::size_t i = elementIn(hits_[h].at, blocks_[h], cursor_, cursorBegin_);
             hits_[h].element = i;
+            list_.prefetch(i);
             noted_ += i != last;
             last = i;
         }
-        placed_ = blocked_;
-        placedEnd_ = blockedEnd_;
-    }
-    // Asks for a share of the step lines of the blocked hits and the records of the placed ones
-    // not asked for yet: all of them when `partsLeft` is 1.
-    void askAhead(std::size_t partsLeft) {
-        const std::size_t every = Tfileinfos1::kCheckpointEvery;
-        const std::size_t steps = std::min(blocked_, stepsAsked_ + (blocked_ - stepsAsked_ + partsLeft - 1) / partsLeft);
-        for (; stepsAsked_ < steps; ++stepsAsked_) list_.prefetchStep(blocks_[stepsAsked_] * every);
-        const std::size_t records = std::min(placed_, recordsAsked_ + (placed_ - recordsAsked_ + partsLeft - 1) / partsLeft);
-        for (; recordsAsked_ < records; ++recordsAsked_) list_.prefetch(hits_[recordsAsked_].element);
+        placed_ = hitCount_;
     }
 
     // The last block lo' >= lo whose checkpoint is at or before `at` (cp[lo] <= at).
@@ -419,23 +386,18 @@ class RangeSearch {
     std::uint64_t rangeBegin_ = 0;  // nameBegin(first_)
     std::uint64_t rangeEnd_ = 0;    // the store offset where the range's names end
     // Bytes searched between two looks at the wide names, small enough to stay in the cache,
-    // and long enough for the steps and records of the hits noted on the way to arrive before
-    // they are read.
+    // and long enough for the records of the hits noted on the way to arrive before they are
+    // settled.
     std::size_t slice_;
-    // Hits noted and not yet settled, in store order: room for the sparse hits of three slices
-    // by default (one name in eight or fewer, some 7,000 names a slice); when it runs out, they
-    // are settled at once.
+    // Hits noted and not yet settled, in store order: room for the sparse hits of a slice and of
+    // the one before; when it runs out, they are settled at once.
     std::size_t room_;
     static constexpr std::size_t kUnplaced = ~std::size_t(0); // a hit whose element is not known yet
     std::unique_ptr<Hit[]> hits_;
-    std::unique_ptr<std::size_t[]> blocks_; // each blocked hit's block
+    std::unique_ptr<std::size_t[]> blocks_; // placeHits: each hit's block
     std::size_t hitCount_ = 0;
     std::size_t placed_ = 0;          // hits_[0, placed_) have their elements and wait for settle
-    std::size_t blocked_ = 0;         // hits_[placed_, blocked_) have their blocks
-    std::size_t stepsAsked_ = 0;      // the blocked hits from here on have not asked for steps yet
-    std::size_t recordsAsked_ = 0;    // the placed hits from here on have not asked for records yet
-    std::uint64_t placedEnd_ = 0;     // no hit before this store offset waits beyond the placed ones
-    std::uint64_t blockedEnd_ = 0;    // no hit before this one waits beyond the blocked ones
+    std::uint64_t placedEnd_ = 0;     // where the slice of those hits ended
     std::size_t lastSettled_ = kUnplaced; // the element of the last hit settled
     std::size_t noted_ = 0; // elements hit in the current slice, counted as they are placed
     bool dense_ = false;    // the last slice had hits in many of its names
@@ -495,7 +457,7 @@ void SearchRange(const Tfileinfos1& list, const Needle& needle, search::Kernel k
     const search::WideFinder wideFinder = search::WideFinderFor(kernel);
     const std::size_t stretch = std::max<std::size_t>(tuning.stretchElements, 1);
     std::size_t found = 0;
-    auto counted = [&](std::size_t i) {
+    auto counted = [&](std::size_t i) __attribute__((always_inline)) {
         ++found;
         emit(i);
     };
@@ -524,7 +486,9 @@ struct HelperThread {
 void SearchList(const Needle& needle, const Tfileinfos1& list, Tfileinfos1& results,
                 const MatchAction& action, const SearchTuning& tuning) {
     if (needle.units.empty() || list.empty()) return;
-    auto emit = [&](std::size_t i) {
+    // Forced inline into every loop that settles matches, as the copy is: the compiler kept it out
+    // of line, a call per match.
+    auto emit = [&](std::size_t i) __attribute__((always_inline)) {
         results.appendCopy(list, i);
         if (action) action(list.name(i)); // the same text as the copy just appended
     };

@@ -30,10 +30,10 @@ struct SearchTuning {
     // not hold it at memory speed.
     std::size_t stretchElements = 65536;
     // Where the store is walked, it is searched this many bytes at a time, and the hits found in
-    // a slice are mapped to their elements while the next is searched and settled during the one
-    // after; at most this many hits wait at once (when the room runs out, they are settled).
+    // a slice are settled after the next one has been searched; at most this many hits wait at
+    // once (when the room runs out, they are settled).
     std::size_t sliceBytes = std::size_t(128) << 10;
-    std::size_t hitRoom = 8192;
+    std::size_t hitRoom = 1024;
 };
 SearchTuning DefaultSearchTuning();
 

@@ -162,7 +162,7 @@ struct Path {
     // store and testing each name many times within every list.
     std::size_t stretch = SearchTuning{}.stretchElements;
     // Bytes per slice of the store walk, and hits waiting at once: the defaults, or so few that
-    // hits wait in every stage of their mapping and the room for them runs out often.
+    // hits of many slices wait and the room for them runs out often.
     std::size_t slice = SearchTuning{}.sliceBytes;
     std::size_t room = SearchTuning{}.hitRoom;
 };
@@ -274,7 +274,7 @@ TEST_P(SearchPaths, ManyHitsRightAfterASparseSlice) {
 }
 
 // The same with one, two and three sparse slices before the dense names: the room runs out while
-// hits wait in every stage of their mapping (noted, blocked, placed).
+// hits of the slices before wait, noted or placed.
 TEST_P(SearchPaths, ManyHitsRightAfterSparseSlices) {
     for (int sparse : {15000, 30000, 45000}) {
         std::vector<std::u16string> names;

@@ -5,8 +5,8 @@
 // Input: u8 flags (bit 0: search folders; bits 1-3: how often the names repeat, so lists span
 // several checkpoints and blocks; bits 4-5: how many elements a stretch of the search has, so that
 // it changes between walking the store and testing each name; bits 6-7: how many bytes a slice of
-// the walk has and how many hits wait at once, so that hits wait in every stage of their mapping and
-// the room for them runs out), u8 text length, the text's units; then per entry: u8 (bit 0:
+// the walk has and how many hits wait at once, so that hits wait across slices and the room for
+// them runs out), u8 text length, the text's units; then per entry: u8 (bit 0:
 // folder, bit 1: replace an earlier element instead of appending, bits 2-7: name length), the
 // name's units.
 #include "fuzz_support.h"
