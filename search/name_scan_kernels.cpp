@@ -35,15 +35,6 @@ Candidates NarrowPlain(const std::uint8_t* d, std::size_t q, std::size_t end, co
     return {end, 0, 0};
 }
 
-std::uint32_t WidePlain(const std::uint8_t* name, std::size_t units, std::size_t from,
-                        char16_t first, char16_t last, std::size_t length) {
-    auto unit = [name](std::size_t i) { return char16_t(name[2 * i] | (name[2 * i + 1] << 8)); };
-    std::uint32_t mask = 0;
-    for (std::size_t j = 0; j < kWideBlockUnits && from + j + length <= units; ++j)
-        if (unit(from + j) == first && unit(from + j + length - 1) == last) mask |= 3u << (2 * j);
-    return mask;
-}
-
 std::size_t NamesPlain(const NarrowName* names, std::size_t count, const std::uint8_t* text,
                        std::size_t length, std::uint32_t* matched) {
     std::size_t n = 0;
@@ -177,25 +168,6 @@ std::size_t NamesSse2(const NarrowName* names, std::size_t count, const std::uin
     return n;
 }
 
-std::uint32_t WideSse2(const std::uint8_t* name, std::size_t units, std::size_t from,
-                       char16_t first, char16_t last, std::size_t length) {
-    if (from + length > units) return 0;
-    const std::uint8_t* a = name + 2 * from;
-    const std::uint8_t* b = name + 2 * (from + length - 1);
-    const __m128i f = _mm_set1_epi16(std::int16_t(first));
-    const __m128i l = _mm_set1_epi16(std::int16_t(last));
-    auto half = [&](std::size_t k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-        return std::uint32_t(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, f), _mm_cmpeq_epi16(y, l))));
-    };
-    std::uint32_t mask = half(0) | half(16) << 16;
-    const std::size_t positions = units - length + 1 - from;
-    if (positions < kWideBlockUnits) mask &= (std::uint32_t(1) << (2 * positions)) - 1;
-    return mask;
-}
-
 std::size_t WideNamesSse2(const WideName* names, std::size_t count, const char16_t* text,
                           std::size_t length, std::uint32_t* matched) {
     const __m128i f = _mm_set1_epi16(std::int16_t(text[0]));
@@ -265,21 +237,6 @@ __attribute__((target("avx2"))) Candidates NarrowAvx2(const std::uint8_t* d, std
     for (; q < end; ++q)
         mask |= std::uint64_t(d[q] == p.first && c[q] == p.middle && b[q] == p.last) << (q - at);
     return {mask ? at : end, mask, q - at};
-}
-
-__attribute__((target("avx2"))) std::uint32_t WideAvx2(const std::uint8_t* name, std::size_t units,
-                                                       std::size_t from, char16_t first,
-                                                       char16_t last, std::size_t length) {
-    if (from + length > units) return 0;
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 2 * from));
-    const __m256i y =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 2 * (from + length - 1)));
-    std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_cmpeq_epi16(x, _mm256_set1_epi16(std::int16_t(first))),
-        _mm256_cmpeq_epi16(y, _mm256_set1_epi16(std::int16_t(last))))));
-    const std::size_t positions = units - length + 1 - from;
-    if (positions < kWideBlockUnits) mask &= (std::uint32_t(1) << (2 * positions)) - 1;
-    return mask;
 }
 
 // Positions [from, min(from + 32, positions)) of one name.
@@ -384,16 +341,6 @@ WideNamesFilter WideNamesFilterFor(Kernel kernel) {
     if (kernel == Kernel::Sse2) return WideNamesSse2;
 #endif
     return WideNamesPlain;
-}
-
-WideFinder WideFinderFor(Kernel kernel) {
-#ifdef QLXQ_X86
-    if (kernel == Kernel::Avx2 && KernelRuns(kernel)) return WideAvx2;
-#endif
-#ifdef QLXQ_SSE2
-    if (kernel == Kernel::Sse2) return WideSse2;
-#endif
-    return WidePlain;
 }
 
 } // namespace search

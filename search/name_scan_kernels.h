@@ -47,16 +47,6 @@ using NarrowFinder = Candidates (*)(const std::uint8_t* data, std::size_t from, 
                                     const NarrowProbe& probe);
 NarrowFinder NarrowFinderFor(Kernel kernel);
 
-// For a name stored as UTF-16LE at `name` with `units` code units: bit 2j of the result stands for
-// unit position `from + j` (j < 16) where unit p is `first` and unit p + length - 1 is `last`, for
-// p + length <= units. May read up to 32 bytes past the name's end (the store keeps at least 64
-// readable bytes after every name).
-using WideFinder = std::uint32_t (*)(const std::uint8_t* name, std::size_t units, std::size_t from,
-                                     char16_t first, char16_t last, std::size_t length);
-WideFinder WideFinderFor(Kernel kernel);
-// Unit positions one WideFinder call covers.
-inline constexpr std::size_t kWideBlockUnits = 16;
-
 // Where hits are dense, names are tested one by one instead: one narrow (one byte per unit) name
 // of a batch, with at least 32 readable bytes after its end. A name of 0 units never matches.
 struct NarrowName {

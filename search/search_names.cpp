@@ -59,20 +59,6 @@ struct Needle {
     std::vector<std::uint8_t> wideBytes; // UTF-16LE
 };
 
-// Whether a name stored wide holds the text.
-bool WideNameContains(const NameView& name, const Needle& needle, search::WideFinder finder) {
-    const std::size_t m = needle.units.size();
-    const std::uint8_t* d = name.bytes();
-    for (std::size_t from = 0; from + m <= name.size(); from += search::kWideBlockUnits) {
-        std::uint32_t mask = finder(d, name.size(), from, needle.units[0], needle.units[m - 1], m);
-        for (; mask != 0; mask &= mask - 1, mask &= mask - 1) {
-            const std::size_t p = from + std::size_t(std::countr_zero(mask)) / 2;
-            if (std::memcmp(d + 2 * p, needle.wideBytes.data(), 2 * m) == 0) return true;
-        }
-    }
-    return false;
-}
-
 // Dense: one name in this many or fewer holds a match.
 constexpr std::size_t kDenseShare = 8;
 
@@ -412,29 +398,36 @@ class RangeSearch {
 };
 
 // The search of the elements [first, last) name by name, for where matches are dense: the records
-// are read in order, a batch of narrow names is tested at once, and the matches (with the wide
-// names that match, tested one by one) are emitted in element order. Returns how many matched.
+// are read in order, a batch of narrow names and the batch's wide names are each tested at once,
+// and the matches of both are emitted in element order. Returns how many matched.
 template <typename Emit>
 std::size_t SearchEachName(const Tfileinfos1& list, const Needle& needle,
-                           search::NarrowNamesFilter filter, search::WideFinder wideFinder,
+                           search::NarrowNamesFilter filter, search::WideNamesFilter wideFilter,
                            std::size_t first, std::size_t last, Emit& emit) {
     constexpr std::size_t kBatch = 256;
     search::NarrowName names[kBatch];
     std::uint32_t matched[kBatch];
+    search::WideName wideNames[kBatch];
+    std::uint32_t wideAt[kBatch]; // each wide name's position in the batch
     std::uint32_t wide[kBatch];
     const std::size_t m = needle.units.size();
     std::size_t found = 0;
     for (std::size_t b = first; b < last; b += kBatch) {
         const std::size_t count = std::min(kBatch, last - b);
-        std::size_t wideMatched = 0;
+        std::size_t wideCount = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const NameView name = list.name(b + k);
             // A wide name takes no part in the narrow test; a narrow one cannot hold a wide text.
             const bool narrow = !name.wide() && needle.narrow;
             names[k] = search::NarrowName{name.bytes(), narrow ? name.size() : 0};
-            if (name.wide() && WideNameContains(name, needle, wideFinder))
-                wide[wideMatched++] = std::uint32_t(k);
+            if (name.wide()) {
+                wideNames[wideCount] = search::WideName{name.bytes(), name.size()};
+                wideAt[wideCount++] = std::uint32_t(k);
+            }
         }
+        const std::size_t wideMatched =
+            wideCount ? wideFilter(wideNames, wideCount, needle.units.data(), m, wide) : 0;
+        for (std::size_t w = 0; w < wideMatched; ++w) wide[w] = wideAt[wide[w]];
         const std::size_t narrowMatched =
             needle.narrow ? filter(names, count, needle.bytes.data(), m, matched) : 0;
         // Both lists ascend: merged, the matches come out in element order.
@@ -454,7 +447,7 @@ void SearchRange(const Tfileinfos1& list, const Needle& needle, search::Kernel k
                  const SearchTuning& tuning, std::size_t first, std::size_t last, Emit& emit,
                  const std::atomic<bool>* stop) {
     const search::NarrowNamesFilter filter = search::NarrowNamesFilterFor(kernel);
-    const search::WideFinder wideFinder = search::WideFinderFor(kernel);
+    const search::WideNamesFilter wideFilter = search::WideNamesFilterFor(kernel);
     const std::size_t stretch = std::max<std::size_t>(tuning.stretchElements, 1);
     std::size_t found = 0;
     auto counted = [&](std::size_t i) __attribute__((always_inline)) {
@@ -466,7 +459,7 @@ void SearchRange(const Tfileinfos1& list, const Needle& needle, search::Kernel k
         if (stop && stop->load(std::memory_order_relaxed)) return;
         const std::size_t to = from + std::min(stretch, last - from);
         found = 0;
-        if (dense) found = SearchEachName(list, needle, filter, wideFinder, from, to, emit);
+        if (dense) found = SearchEachName(list, needle, filter, wideFilter, from, to, emit);
         else RangeSearch(list, needle, kernel, tuning, from, to).run(counted, stop);
         dense = found * kDenseShare >= to - from;
         from = to;
