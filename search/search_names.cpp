@@ -43,20 +43,17 @@ SearchTuning DefaultSearchTuning() {
 
 namespace {
 
-// The search text in the two forms the store holds names in.
+// The search text as the store holds names: its units for wide names, one byte a unit for narrow ones.
 struct Needle {
     explicit Needle(std::u16string_view text) : units(text) {
         for (char16_t u : text) {
             if (u > 0xFF) narrow = false;
             bytes.push_back(std::uint8_t(u));
-            wideBytes.push_back(std::uint8_t(u));
-            wideBytes.push_back(std::uint8_t(u >> 8));
         }
     }
     std::u16string_view units;
     bool narrow = true;                  // every unit below 256: it can occur in a narrow name
     std::vector<std::uint8_t> bytes;     // one byte per unit (when narrow)
-    std::vector<std::uint8_t> wideBytes; // UTF-16LE
 };
 
 // Dense: one name in this many or fewer holds a match.
