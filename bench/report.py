@@ -106,6 +106,14 @@ for i, q in enumerate(QUERIES):
     if label:
         print(f"  {'':<8} ({label})")
 line("memory-read floor: both name stores read once", floor, "ns/entry")
+for i, q in enumerate(QUERIES):
+    copied = get(f"BM_CopyKnownMatches/{i}", "ns_per_entry")
+    flat = get(f"BM_FlatUtf16Avx2/{i}", "ns_per_entry")
+    if copied is None:
+        continue
+    line(f"'{q}': copying its matches alone, known before", copied, "ns/entry")
+    if flat:
+        print(f"  {'':<44} {copied / flat:.2f}x the flat baseline's whole search")
 print("  (ratio: flat UTF-16 / ours, above 1 is faster; x grep: grep / two threads; "
       "1-str: one string per entry / ours)")
 
@@ -153,7 +161,8 @@ known = {"BM_CopyBuffersOnly", "BM_CopyAndWalkOnly", "BM_BulkScan_TouchedMemory"
          "BM_RawWriteIndex/0", "BM_LoadIndex/1", "BM_LoadIndex/0", "BM_RawReadIndex"}
 others = [b for n, b in by_name.items()
           if n not in known and not n.startswith(("BM_SearchNames/", "BM_SearchOneStringPerEntry/",
-                                                     "BM_FlatUtf16Avx2/", "BM_SearchNamesTwoThreads/"))]
+                                                     "BM_FlatUtf16Avx2/", "BM_SearchNamesTwoThreads/",
+                                                     "BM_CopyKnownMatches/"))]
 if others:
     print("\nOther benchmarks")
     for b in others:

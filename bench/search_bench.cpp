@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <immintrin.h>
+#include <vector>
 
 namespace {
 
@@ -154,6 +155,48 @@ void BM_FlatUtf16Avx2(benchmark::State& state) {
     PerEntry(state, EntryCount());
 }
 BENCHMARK(BM_FlatUtf16Avx2)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The per-match floor: the matches of a text, found beforehand, copied into a result list with
+// the action run after each, as the search settles them, and nothing searched. Each match's
+// record is asked for 32 matches ahead and its name 8 ahead (once the record that says where the
+// name is has come), the best a copy of known matches can do here. Set against the flat
+// baseline's whole search, it tells how much of that time copying the matches alone takes.
+void BM_CopyKnownMatches(benchmark::State& state) {
+    const std::u16string text = kQueries[state.range(0)];
+    struct Match {
+        const Tfileinfos1* list;
+        std::size_t element;
+    };
+    std::vector<Match> matches;
+    for (const Tfileinfos1* l : {&bench::ScannedFiles(), &bench::ScannedDirs()})
+        for (std::size_t i = 0; i < l->size(); ++i)
+            if (NameContains(l->name(i), text)) matches.push_back({l, i});
+    const MatchAction action = [](const NameView&) {};
+    constexpr std::size_t kRecordAhead = 32, kNameAhead = 8;
+    auto copyAll = [&](Tfileinfos1& results) {
+        const std::size_t n = matches.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kRecordAhead < n) matches[k + kRecordAhead].list->prefetch(matches[k + kRecordAhead].element);
+            if (k + kNameAhead < n)
+                __builtin_prefetch(matches[k + kNameAhead].list->name(matches[k + kNameAhead].element).bytes());
+            results.appendCopy(*matches[k].list, matches[k].element);
+            action(matches[k].list->name(matches[k].element));
+        }
+    };
+    bench::KeepFreedMemory();
+    {
+        Tfileinfos1 warmUp; // fresh result memory is first touched here, as in RunSearch
+        copyAll(warmUp);
+    }
+    for (auto _ : state) {
+        Tfileinfos1 results;
+        copyAll(results);
+        benchmark::DoNotOptimize(results.size());
+    }
+    state.SetLabel(std::to_string(matches.size()) + " matches");
+    PerEntry(state, EntryCount());
+}
+BENCHMARK(BM_CopyKnownMatches)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The floor: every byte of both name stores read once, 32 at a time, on one core.
 __attribute__((target("avx2"))) std::uint64_t ReadStoreAvx2(const Tfileinfos1& list) {
