@@ -257,23 +257,29 @@ __attribute__((target("avx2"))) std::size_t WideNamesAvx2(const WideName* names,
                                                           std::uint32_t* matched) {
     const __m256i f = _mm256_set1_epi16(std::int16_t(text[0]));
     const __m256i l = _mm256_set1_epi16(std::int16_t(text[length - 1]));
+    const std::size_t lastAt = 2 * (length - 1);
     std::size_t n = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t* d = names[k].data;
         const std::size_t units = names[k].units;
-        bool hit = false;
-        if (units >= length) {
-            const std::size_t positions = units - length + 1;
-            for (std::size_t from = 0; from < positions; from += 16) {
-                const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * from));
-                const __m256i y = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(d + 2 * (from + length - 1)));
-                std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(
-                    _mm256_and_si256(_mm256_cmpeq_epi16(x, f), _mm256_cmpeq_epi16(y, l))));
-                if (positions - from < 16)
-                    mask &= (std::uint32_t(1) << (2 * (positions - from))) - 1;
-                hit |= AnyWholeWide(mask, d, from, text, length);
-            }
+        // A name shorter than the text is not read past its 32 readable bytes: it is tested as
+        // an empty one, with no branch on which it is.
+        const std::size_t positions = units >= length ? units - length + 1 : 0;
+        const std::uint8_t* y = units >= length ? d + lastAt : d;
+        // The first 16 positions of every name, without a branch on the name's length: nearly
+        // every wide name has no more.
+        std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), f),
+            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)), l))));
+        mask &= std::uint32_t((std::uint64_t(1) << (2 * std::min<std::size_t>(positions, 16))) - 1);
+        bool hit = mask != 0 && AnyWholeWide(mask, d, 0, text, length);
+        for (std::size_t from = 16; from < positions; from += 16) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * from));
+            const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * from + lastAt));
+            std::uint32_t m = std::uint32_t(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi16(x, f), _mm256_cmpeq_epi16(z, l))));
+            if (positions - from < 16) m &= (std::uint32_t(1) << (2 * (positions - from))) - 1;
+            hit |= AnyWholeWide(m, d, from, text, length);
         }
         matched[n] = std::uint32_t(k);
         n += hit;
