@@ -252,6 +252,16 @@ __attribute__((target("avx2"), always_inline)) inline bool NameBlockAvx2(const s
     return AnyWhole(mask, d, from, text, length);
 }
 
+// The candidate mask of 16 unit positions of a wide name whose first units are at x and last at
+// y, cleared past the first `valid` of them (valid may exceed 16), without a branch on it.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t WideBlockAvx2(
+    const std::uint8_t* x, const std::uint8_t* y, std::size_t valid, __m256i f, __m256i l) {
+    const std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), f),
+        _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)), l))));
+    return mask & std::uint32_t((std::uint64_t(1) << (2 * std::min<std::size_t>(valid, 16))) - 1);
+}
+
 __attribute__((target("avx2"))) std::size_t WideNamesAvx2(const WideName* names, std::size_t count,
                                                           const char16_t* text, std::size_t length,
                                                           std::uint32_t* matched) {
@@ -265,22 +275,13 @@ __attribute__((target("avx2"))) std::size_t WideNamesAvx2(const WideName* names,
         // A name shorter than the text is not read past its 32 readable bytes: it is tested as
         // an empty one, with no branch on which it is.
         const std::size_t positions = units >= length ? units - length + 1 : 0;
-        const std::uint8_t* y = units >= length ? d + lastAt : d;
+        const std::uint8_t* last = units >= length ? d + lastAt : d;
         // The first 16 positions of every name, without a branch on the name's length: nearly
         // every wide name has no more.
-        std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
-            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), f),
-            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)), l))));
-        mask &= std::uint32_t((std::uint64_t(1) << (2 * std::min<std::size_t>(positions, 16))) - 1);
-        bool hit = mask != 0 && AnyWholeWide(mask, d, 0, text, length);
-        for (std::size_t from = 16; from < positions; from += 16) {
-            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * from));
-            const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * from + lastAt));
-            std::uint32_t m = std::uint32_t(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi16(x, f), _mm256_cmpeq_epi16(z, l))));
-            if (positions - from < 16) m &= (std::uint32_t(1) << (2 * (positions - from))) - 1;
-            hit |= AnyWholeWide(m, d, from, text, length);
-        }
+        bool hit = AnyWholeWide(WideBlockAvx2(d, last, positions, f, l), d, 0, text, length);
+        for (std::size_t from = 16; from < positions; from += 16)
+            hit |= AnyWholeWide(WideBlockAvx2(d + 2 * from, last + 2 * from, positions - from, f, l), d,
+                                from, text, length);
         matched[n] = std::uint32_t(k);
         n += hit;
     }
