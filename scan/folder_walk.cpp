@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,38 +42,117 @@ class Numbering {
 };
 
 struct PendingFolder {
-    std::u16string path; // with a final "\"
+    std::u16string path; // in the exact form, with a final "\"
+    std::uint64_t id;    // as its parent listed it; 0 when none was given
     std::uint64_t number;
 };
+
+// The folders entered so far, by volume and id.
+class EnteredFolders {
+  public:
+    // False when the folder was entered before. A folder without an id, or on a volume the system
+    // does not name, cannot be told apart from others.
+    bool Enter(std::uint64_t volume, std::uint64_t id) {
+        if (id == 0 || volume == 0) return true;
+        return entered_.insert({volume, id}).second;
+    }
+
+  private:
+    struct Hash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& k) const {
+            return std::hash<std::uint64_t>()(k.second * 0x9E3779B97F4A7C15ull ^ k.first);
+        }
+    };
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, Hash> entered_;
+};
+
+// `path` as it is spelled, never rewritten by Windows' path rules (which drop a name's final dots
+// and spaces, so that "x.\" would open the sibling "x"): "\\?\" before a drive's path,
+// "\\?\UNC\" for a share's. A path that has a prefix keeps it.
+std::u16string ExactForm(const std::u16string& path) {
+    if (path.rfind(u"\\\\?\\", 0) == 0 || path.rfind(u"\\\\.\\", 0) == 0) return path;
+    if (path.rfind(u"\\\\", 0) == 0) return u"\\\\?\\UNC\\" + path.substr(2);
+    return u"\\\\?\\" + path;
+}
+
+// Failures that say the drive itself is gone, not one folder: no such drive, not ready, another or
+// no disk in it, the device removed or not connected, the volume dismounted, the network share or
+// its connection lost.
+bool DriveIsGone(std::uint32_t error) {
+    switch (error) {
+    case platform::kErrorInvalidDrive:
+    case platform::kErrorNotReady:
+    case platform::kErrorWrongDisk:
+    case platform::kErrorBadNetPath:
+    case platform::kErrorDevNotExist:
+    case platform::kErrorUnexpectedNetError:
+    case platform::kErrorNetNameDeleted:
+    case platform::kErrorUnrecognizedVolume:
+    case platform::kErrorFileInvalid:
+    case platform::kErrorMediaChanged:
+    case platform::kErrorNoMediaInDrive:
+    case platform::kErrorDeviceNotConnected:
+    case platform::kErrorDeviceRemoved:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Walks the tree under `root`, handing each entry to
 // deliver(std::u16string_view name, bool directory, std::uint64_t number, std::uint64_t parent).
 template <typename Deliver>
-bool Walk(const std::u16string& root, FolderWalkReport& report, Deliver&& deliver) {
+bool Walk(const std::u16string& rootPath, FolderWalkReport& report, Deliver&& deliver) {
     report = FolderWalkReport{};
     std::unique_ptr<platform::FolderLister> lister = platform::MakeFolderLister();
     Numbering numbering(report);
+    const std::u16string root = ExactForm(rootPath);
 
     std::uint64_t rootId = 0;
     if (std::uint32_t error = lister->FolderId(root, rootId)) {
         report.rootError = error;
         return false;
     }
+    // A failed listing is one folder's trouble only while the drive's root is still the one the
+    // walk began on; otherwise the rest of the tree is out of reach and the walk is cut off.
+    const auto cutOff = [&](std::uint32_t error) {
+        if (DriveIsGone(error)) {
+            report.cutOffError = error;
+            return true;
+        }
+        std::uint64_t id = 0;
+        if (std::uint32_t rootError = lister->FolderId(root, id)) {
+            report.cutOffError = rootError;
+            return true;
+        }
+        if (id != rootId) {
+            report.cutOffError = error;
+            return true;
+        }
+        return false;
+    };
+
     platform::FolderContents contents;
+    EnteredFolders entered;
     std::vector<PendingFolder> pending;
-    pending.push_back({root, numbering.Folder(rootId)});
+    pending.push_back({root, rootId, numbering.Folder(rootId)});
     report.assignedNumbers = 0; // counts delivered entries; the root is not one
     bool atRoot = true;
 
     while (!pending.empty()) {
         const PendingFolder folder = std::move(pending.back());
         pending.pop_back();
-        const std::uint32_t error = lister->List(folder.path, contents);
+        const std::uint32_t error = lister->List(folder.path, folder.id, contents);
         if (error != 0 && atRoot && contents.entries.empty()) {
             report.rootError = error;
             return false;
         }
         atRoot = false;
+        if (error != 0 && cutOff(error)) return false;
+        if (!entered.Enter(contents.volume, contents.id)) {
+            ++report.foldersEnteredBefore;
+            continue;
+        }
         ++report.foldersRead;
         if (error != 0) ++report.foldersSkipped;
 
@@ -84,7 +164,11 @@ bool Walk(const std::u16string& root, FolderWalkReport& report, Deliver&& delive
             ++report.entries;
             deliver(name, directory, number, folder.number);
             if (!directory) continue;
-            if (e.attributes & platform::kFileAttributeReparsePoint) {
+            // A name surrogate (junction, symbolic link, mount point) leads elsewhere; any other
+            // tag (a cloud placeholder) is this folder with its data kept elsewhere. A tag that
+            // could not be read is taken for a link.
+            if ((e.attributes & platform::kFileAttributeReparsePoint) &&
+                (e.reparseTag == 0 || (e.reparseTag & platform::kReparseTagNameSurrogate))) {
                 ++report.linksNotEntered;
                 continue;
             }
@@ -95,7 +179,7 @@ bool Walk(const std::u16string& root, FolderWalkReport& report, Deliver&& delive
             std::u16string path;
             path.reserve(folder.path.size() + name.size() + 1);
             path.append(folder.path).append(name).push_back(u'\\');
-            pending.push_back({std::move(path), number});
+            pending.push_back({std::move(path), e.id, number});
         }
         // Entered in the order they were listed.
         std::reverse(pending.begin() + std::ptrdiff_t(firstChild), pending.end());
@@ -114,9 +198,15 @@ bool FolderWalkTree(const std::u16string& root, Tfileinfos1& files, Tfileinfos1&
     files.clear();
     dirs.clear();
     FolderWalkReport local;
-    return Walk(root, report ? *report : local,
-                [&](std::u16string_view name, bool directory, std::uint64_t number,
-                    std::uint64_t parent) { (directory ? dirs : files).append(name, number, parent); });
+    const bool walked =
+        Walk(root, report ? *report : local,
+             [&](std::u16string_view name, bool directory, std::uint64_t number,
+                 std::uint64_t parent) { (directory ? dirs : files).append(name, number, parent); });
+    if (!walked) { // part of a tree is no index of it
+        files.clear();
+        dirs.clear();
+    }
+    return walked;
 }
 
 bool FolderWalkTreeCallback(const std::u16string& root, TFileInfoCallback callback,

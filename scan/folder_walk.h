@@ -14,15 +14,36 @@
 // number. A file keeps a repeated id: the names of a file with several names (hard links) are each
 // delivered, in their folders, with the file's one id.
 //
-// The walk always ends. Reparse points (junctions, symbolic links, mount points) are delivered but
-// never entered, so each folder is entered once, from the one folder that lists it. Folders wait
-// on an explicit stack, so depth costs no call stack. A folder that cannot be read (access
-// refused, gone meanwhile, its path longer than the system takes) is delivered, its contents are
-// skipped and counted, and the walk goes on; one that fails partway keeps what was read.
+// The walk always ends, and reads each folder as the one its parent listed. Every path it opens is
+// in the exact form ("\\?\X:\..."), so a folder named "x." or "x " is read as itself and not as its
+// sibling "x", which Windows' path rules would otherwise open in its place. Every folder is opened
+// without following a link, and must have the id its parent listed: a folder replaced by a junction
+// or by another folder between the two listings is not followed but skipped. A reparse-point
+// folder is entered only when its tag is known and not a name surrogate (a cloud placeholder, whose
+// contents are this folder's); junctions, symbolic links and mount points carry the surrogate bit,
+// and a folder whose tag could not be read is taken for a link too: they are delivered, never
+// entered. No folder (volume and id) is entered twice. Folders wait on an explicit stack, so depth
+// costs no call stack.
 //
-// Result: false when the root itself cannot be read (nothing is delivered then, and the report
-// says why); true otherwise, however many folders were skipped. An exception from the callback, or
-// from running out of memory, reaches the caller with what was delivered before it.
+// One folder that cannot be read (access refused, gone meanwhile, an offline cloud file, a bad
+// sector, its path longer than the system takes) is delivered, its contents are skipped and
+// counted, and the walk goes on; one that fails partway keeps what was read. But after any failed
+// listing the walk makes sure the drive's root can still be opened and is still the folder it began
+// on: when it is not, or when the failure itself says the drive is gone (invalid drive, not ready,
+// wrong or no disk, device removed or not connected, volume dismounted, network name deleted or an
+// unexpected network error), the walk is cut off, since the rest of the tree is out of reach and
+// what was read is not the drive. The root's own listing failing after some entries follows the
+// same rules.
+//
+// Result: false when the root itself cannot be read (nothing is delivered then; `rootError` says
+// why) or when the walk was cut off (`cutOffError` says why; the list form empties both lists,
+// the callback form has delivered what was read before); true otherwise, however many single
+// folders were skipped. An exception from the callback, or from running out of memory, reaches the
+// caller with what was delivered before it.
+//
+// Not verified here: real cloud placeholders (no cloud-files provider runs under Wine or on this
+// machine), so entering them rests on their documented tags; under Wine a Unix symbolic link is
+// listed as a reparse point whose tag reads 0, so it is never entered.
 #pragma once
 
 #include "scan/file_info.h"
@@ -32,15 +53,18 @@
 #include <string>
 
 struct FolderWalkReport {
-    std::uint32_t rootError = 0;       // the system's error code when the root could not be read
+    std::uint32_t rootError = 0;   // the system's error code when the root could not be read
+    std::uint32_t cutOffError = 0; // not 0: the walk was cut off midway, by this error
     std::uint64_t entries = 0;         // delivered
     std::uint64_t foldersRead = 0;     // listed, the root included
     std::uint64_t foldersSkipped = 0;  // delivered, but their contents could not be read in full
-    std::uint64_t linksNotEntered = 0; // folders that are reparse points
+    std::uint64_t linksNotEntered = 0; // reparse-point folders that lead elsewhere, or may
+    std::uint64_t foldersEnteredBefore = 0; // reached again (same volume and id), not re-entered
     std::uint64_t assignedNumbers = 0; // entries numbered by the walk
 };
 
-// Empties both lists, then appends every folder to `dirs` and every other entry to `files`.
+// Empties both lists, then appends every folder to `dirs` and every other entry to `files`; a walk
+// that fails leaves both empty.
 bool FolderWalkFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs,
                      FolderWalkReport* report = nullptr);
 

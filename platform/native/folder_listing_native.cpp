@@ -1,5 +1,6 @@
 // Folder listing on POSIX, as the Windows listing reports it: inode numbers as ids, symbolic links
-// as reparse points, the error codes the Windows calls would give.
+// as name-surrogate reparse points that are opened as themselves, paths not in the exact form
+// rewritten as Windows rewrites them, the error codes the Windows calls would give.
 #include "platform/folder_listing.h"
 
 #include "platform/native/host_path_native.h"
@@ -30,11 +31,41 @@ std::uint32_t WindowsError(int error) {
         return 4;
     case ENAMETOOLONG:
         return 206;
-    case ELOOP:
+    case ELOOP: // what O_NOFOLLOW gives for a link
         return 1921; // ERROR_CANT_RESOLVE_FILENAME
     default:
         return 1117; // ERROR_IO_DEVICE
     }
+}
+
+// The host path of a Windows path, read as Windows reads it: in the exact form ("\\?\" first) as
+// spelled; otherwise a name before a "\\" loses one final dot ("x.\\" is "x\\", "x..\\" is "x.\\"),
+// and the last name, when no "\\" ends the path, every final dot and space. Spaces before a "\\"
+// stay, as they do on Windows and under Wine.
+std::string HostPathAsRead(const std::u16string& path) {
+    constexpr std::u16string_view kExact = u"\\\\?\\";
+    if (std::u16string_view(path).substr(0, kExact.size()) == kExact)
+        return HostPath(std::u16string_view(path).substr(kExact.size()));
+    std::u16string rewritten;
+    rewritten.reserve(path.size());
+    const auto endName = [&rewritten](bool last) {
+        const std::size_t nameStart = rewritten.rfind(u'\\') + 1; // npos + 1 is 0
+        const std::u16string_view name(rewritten.data() + nameStart, rewritten.size() - nameStart);
+        if (name == u"." || name == u"..") return; // they keep their meaning
+        if (!last) {
+            if (!name.empty() && name.back() == u'.') rewritten.pop_back();
+            return;
+        }
+        std::size_t end = rewritten.size();
+        while (end > nameStart && (rewritten[end - 1] == u'.' || rewritten[end - 1] == u' ')) --end;
+        rewritten.resize(end);
+    };
+    for (char16_t c : path) {
+        if (c == u'\\') endName(false);
+        rewritten.push_back(c);
+    }
+    endName(true);
+    return HostPath(rewritten);
 }
 
 class Dir {
@@ -57,11 +88,25 @@ bool IsDotOrDotDot(const char* name) {
 
 class NativeFolderLister final : public FolderLister {
   public:
-    std::uint32_t List(const std::u16string& path, FolderContents& out) override {
+    std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
+                       FolderContents& out) override {
         out.clear();
-        const std::string p = HostPath(path);
-        const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string p = HostPathAsRead(path);
+        // A link is opened as itself, and a link is no folder to list.
+        const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return WindowsError(errno);
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return WindowsError(error);
+        }
+        out.volume = std::uint64_t(st.st_dev);
+        out.id = std::uint64_t(st.st_ino);
+        if (expectedId != 0 && out.id != expectedId) {
+            ::close(fd);
+            return kErrorFolderReplaced;
+        }
         Dir dir(::fdopendir(fd));
         if (!dir.get()) {
             const int error = errno;
@@ -73,14 +118,16 @@ class NativeFolderLister final : public FolderLister {
             const dirent* e = ::readdir(dir.get());
             if (!e) return errno == 0 ? 0 : WindowsError(errno);
             if (IsDotOrDotDot(e->d_name)) continue;
-            out.add(Widen(e->d_name), std::uint64_t(e->d_ino), Attributes(fd, e));
+            const std::uint32_t attributes = Attributes(fd, e);
+            out.add(Widen(e->d_name), std::uint64_t(e->d_ino), attributes,
+                    (attributes & kFileAttributeReparsePoint) ? kReparseTagSymlink : 0);
         }
     }
 
     std::uint32_t FolderId(const std::u16string& path, std::uint64_t& id) override {
         id = 0;
         struct stat st;
-        if (::stat(HostPath(path).c_str(), &st) != 0) return WindowsError(errno);
+        if (::lstat(HostPathAsRead(path).c_str(), &st) != 0) return WindowsError(errno);
         if (!S_ISDIR(st.st_mode)) return kErrorDirectory;
         id = std::uint64_t(st.st_ino);
         return 0;

@@ -1,5 +1,5 @@
-// Folder listing on Windows: one handle per folder, read in 64 KiB batches of
-// FILE_ID_BOTH_DIR_INFO records.
+// Folder listing on Windows: one handle per folder, opened without following a link and checked
+// against the id the walk expects, read in 64 KiB batches of FILE_ID_BOTH_DIR_INFO records.
 #include "platform/folder_listing.h"
 
 #include "platform/long_path.h"
@@ -33,6 +33,19 @@ constexpr std::size_t kNameOffset = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
 // Others may go on changing the folder while it is read: the walk must not get in their way.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A link is opened as itself: whatever the path names now, it is never another folder reached
+// through it.
+constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+// The opened file's volume serial number and file index.
+DWORD Identify(HANDLE file, std::uint64_t& volume, std::uint64_t& id) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return GetLastError();
+    volume = info.dwVolumeSerialNumber;
+    id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return 0;
+}
+
 bool IsDotOrDotDot(const WCHAR* name, std::size_t units) {
     return (units == 1 && name[0] == L'.') || (units == 2 && name[0] == L'.' && name[1] == L'.');
 }
@@ -41,12 +54,15 @@ class Win32FolderLister final : public FolderLister {
   public:
     Win32FolderLister() : storage_(new std::uint64_t[kBufferBytes / 8]) {}
 
-    std::uint32_t List(const std::u16string& path, FolderContents& out) override {
+    std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
+                       FolderContents& out) override {
         out.clear();
         const std::u16string p = LongPathForm(path);
-        Handle folder(CreateFileW(W(p), FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        Handle folder(CreateFileW(W(p), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
+                                  nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
         if (folder.get() == INVALID_HANDLE_VALUE) return GetLastError();
+        if (const DWORD error = Identify(folder.get(), out.volume, out.id)) return error;
+        if (expectedId != 0 && out.id != expectedId) return kErrorFolderReplaced;
 
         auto* buffer = reinterpret_cast<std::uint8_t*>(storage_.get());
         for (;;) {
@@ -65,9 +81,12 @@ class Win32FolderLister final : public FolderLister {
                 if (nameBytes > kBufferBytes - off - kNameOffset) break;
                 const std::size_t units = nameBytes / 2;
                 if (!IsDotOrDotDot(info->FileName, units)) {
+                    // A reparse point has no extended attributes: the field holds its tag.
+                    const std::uint32_t tag =
+                        (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info->EaSize : 0;
                     out.add(std::u16string_view(
                                 reinterpret_cast<const char16_t*>(info->FileName), units),
-                            std::uint64_t(info->FileId.QuadPart), info->FileAttributes);
+                            std::uint64_t(info->FileId.QuadPart), info->FileAttributes, tag);
                 }
                 if (info->NextEntryOffset == 0) break;
                 off += info->NextEntryOffset;
@@ -79,12 +98,10 @@ class Win32FolderLister final : public FolderLister {
         id = 0;
         const std::u16string p = LongPathForm(path);
         Handle folder(CreateFileW(W(p), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                  kOpenFlags, nullptr));
         if (folder.get() == INVALID_HANDLE_VALUE) return GetLastError();
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(folder.get(), &info)) return GetLastError();
-        id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        return 0;
+        std::uint64_t volume = 0;
+        return Identify(folder.get(), volume, id);
     }
 
   private:

@@ -1,6 +1,7 @@
 // The folder walk over real temporary trees, through the native listing (readdir, inode numbers as
 // ids). What it must find is what `find` lists for the same tree.
 #include "scan/assigned_reference.h"
+#include "platform/folder_listing.h"
 #include "scan/folder_walk.h"
 #include "support/folder_lister_stub.h"
 #include "support/temp_folder.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +290,291 @@ TEST_F(FolderWalkNative, ARootThatCannotBeReadDeliversNothingAndSaysWhy) {
         EXPECT_TRUE(walkpaths::WalkStreaming(c.root, ok).empty());
         EXPECT_FALSE(ok);
     }
+}
+
+// --- what one folder's failure does, and what cuts the walk off ------------------------------
+
+bool Contains(const std::vector<PathEntry>& paths, const std::u16string& path) {
+    return std::any_of(paths.begin(), paths.end(), [&](const PathEntry& p) { return p.path == path; });
+}
+
+struct FailureCase {
+    const char* name;
+    std::uint32_t error;
+    bool cutsTheWalk;
+};
+
+// One folder fails with a code: a folder's own trouble skips it, a drive that is gone ends the
+// walk as failed, whatever the root's state.
+class OneFolderFails : public FolderWalkNative, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(OneFolderFails, IsSkippedUnlessTheDriveIsGone) {
+    Touch(tree.host() / "sub" / "inside.txt");
+    const std::vector<PathEntry> all = FindTree(tree.host());
+    const std::u16string sub = tree.windows() + u"sub\\";
+    FolderListerHooks hooks;
+    const std::uint32_t code = GetParam().error;
+    hooks.failWith = [&](const std::u16string& path) -> std::uint32_t {
+        return path == sub ? code : 0;
+    };
+    ScopedFolderLister lister(hooks);
+    for (bool streaming : {false, true}) {
+        Tfileinfos1 files, dirs;
+        FolderWalkReport report;
+        bool ok;
+        if (streaming) {
+            walkpaths::WalkStreaming(tree.windows(), ok, &report);
+        } else {
+            ok = FolderWalkTree(tree.windows(), files, dirs, &report);
+        }
+        if (GetParam().cutsTheWalk) {
+            EXPECT_FALSE(ok) << streaming;
+            EXPECT_EQ(report.cutOffError, code);
+            EXPECT_EQ(report.rootError, 0u);
+            EXPECT_EQ(files.size() + dirs.size(), 0u); // nothing half read stays
+        } else {
+            EXPECT_TRUE(ok) << streaming;
+            EXPECT_EQ(report.cutOffError, 0u);
+            EXPECT_EQ(report.foldersSkipped, 1u);
+            if (!streaming) {
+                EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), Without(all, u"sub"));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderWalkNative, OneFolderFails,
+    testing::Values(FailureCase{"access_denied", 5, false},
+                    FailureCase{"file_gone_meanwhile", 2, false},
+                    FailureCase{"folder_gone_meanwhile", 3, false},
+                    FailureCase{"bad_sector_crc", 23, false},
+                    FailureCase{"sector_not_found", 27, false},
+                    FailureCase{"offline_cloud_file", 1920, false},
+                    FailureCase{"cloud_provider_not_running", 362, false},
+                    FailureCase{"device_io_error", 1117, false},
+                    FailureCase{"invalid_drive", 15, true}, FailureCase{"not_ready", 21, true},
+                    FailureCase{"device_gone", 55, true},
+                    FailureCase{"unexpected_network_error", 59, true},
+                    FailureCase{"network_name_deleted", 64, true},
+                    FailureCase{"device_not_connected", 1167, true},
+                    FailureCase{"device_removed", 1617, true},
+                    FailureCase{"no_media", 1112, true}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// The root's own listing fails after some entries: the same rules.
+TEST_F(FolderWalkNative, TheRootFailingPartwayFollowsTheSameRules) {
+    for (const FailureCase& c : {FailureCase{"access_denied", 5, false},
+                                 FailureCase{"not_ready", 21, true}}) {
+        FolderListerHooks hooks;
+        const std::u16string root = tree.windows();
+        hooks.failAfterReading = [&](const std::u16string& path) -> std::uint32_t {
+            return path == root ? c.error : 0;
+        };
+        ScopedFolderLister lister(hooks);
+        Tfileinfos1 files, dirs;
+        FolderWalkReport report;
+        const bool ok = FolderWalkTree(root, files, dirs, &report);
+        EXPECT_EQ(ok, !c.cutsTheWalk) << c.name;
+        EXPECT_EQ(report.rootError, 0u) << c.name;
+        if (c.cutsTheWalk) {
+            EXPECT_EQ(report.cutOffError, c.error);
+            EXPECT_EQ(files.size() + dirs.size(), 0u);
+        } else {
+            EXPECT_EQ(report.foldersSkipped, 1u) << c.name;
+            EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), expected) << c.name;
+        }
+    }
+}
+
+// The drive's tree taken away midway (a drive removed, a share dropped): the next folder fails
+// with an ordinary "not found", and only the look at the root tells that the drive is gone.
+TEST_F(FolderWalkNative, TheDrivesRootGoneMidwayCutsTheWalk) {
+    struct Case {
+        const char* name;
+        bool replacedByAnEmptyFolder; // a new root at the same path is not the drive walked
+    };
+    for (const Case c : {Case{"moved_away", false}, Case{"replaced", true}}) {
+        const fs::path drive = tree.host() / "drive";
+        const fs::path aside = tree.host() / "aside";
+        fs::remove_all(drive);
+        fs::remove_all(aside);
+        Touch(drive / "a" / "one.txt");
+        Touch(drive / "b" / "two.txt");
+        Touch(drive / "c" / "three.txt");
+        FolderListerHooks hooks;
+        hooks.drive = u"Q:\\";
+        hooks.driveFolder = tree.windows() + u"drive\\";
+        int listed = 0;
+        hooks.afterList = [&](const std::u16string&) {
+            if (++listed != 2) return;
+            fs::rename(drive, aside);
+            if (c.replacedByAnEmptyFolder) fs::create_directories(drive / "a");
+        };
+        ScopedFolderLister lister(hooks);
+        Tfileinfos1 files, dirs;
+        FolderWalkReport report;
+        EXPECT_FALSE(FolderWalkFiles(u'Q', files, dirs, &report)) << c.name;
+        EXPECT_EQ(report.cutOffError, 3u) << c.name; // the root, or the folder, not found
+        EXPECT_EQ(report.rootError, 0u) << c.name;
+        EXPECT_EQ(report.foldersRead, 2u) << c.name;
+        EXPECT_TRUE(files.empty()) << c.name;
+        EXPECT_TRUE(dirs.empty()) << c.name;
+    }
+}
+
+// --- reparse points ------------------------------------------------------------------------
+
+struct TagCase {
+    const char* name;
+    std::uint32_t tag;
+    bool entered;
+};
+
+class ReparseFolder : public FolderWalkNative, public testing::WithParamInterface<TagCase> {};
+
+// The folder "r" is listed as a reparse point with the tag: only a tag that is known and not a
+// name surrogate lets the walk in.
+TEST_P(ReparseFolder, IsEnteredOnlyWithAKnownTagThatIsNoNameSurrogate) {
+    Touch(tree.host() / "r" / "inside.txt");
+    const std::vector<PathEntry> all = FindTree(tree.host());
+    const std::u16string root = tree.windows();
+    FolderListerHooks hooks;
+    const std::uint32_t tag = GetParam().tag;
+    hooks.editListing = [&](const std::u16string& path, platform::FolderContents& contents) {
+        if (path != root) return;
+        for (platform::ListedEntry& e : contents.entries) {
+            if (contents.name(e) != std::u16string_view(u"r")) continue;
+            e.attributes |= platform::kFileAttributeReparsePoint;
+            e.reparseTag = tag;
+        }
+    };
+    ScopedFolderLister lister(hooks);
+    Tfileinfos1 files, dirs;
+    FolderWalkReport report;
+    ASSERT_TRUE(FolderWalkTree(root, files, dirs, &report));
+    const std::vector<PathEntry> paths = walkpaths::RebuiltPaths(files, dirs);
+    EXPECT_TRUE(Contains(paths, u"r"));
+    EXPECT_EQ(Contains(paths, u"r\\inside.txt"), GetParam().entered);
+    EXPECT_EQ(paths, GetParam().entered ? all : Without(all, u"r"));
+    EXPECT_EQ(report.linksNotEntered, GetParam().entered ? 2u : 3u); // and the tree's two links
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderWalkNative, ReparseFolder,
+    testing::Values(TagCase{"unknown", 0, false},
+                    TagCase{"junction_or_mount_point", 0xA0000003, false},
+                    TagCase{"symbolic_link", 0xA000000C, false},
+                    TagCase{"other_name_surrogate", 0x20000017, false},
+                    TagCase{"cloud", 0x9000001A, true}, TagCase{"cloud_1", 0x9000101A, true},
+                    TagCase{"cloud_f", 0x9000F01A, true}, TagCase{"dedup", 0x80000013, true}),
+    [](const testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FolderWalkNative, TheStandInListsSymbolicLinksAsNameSurrogates) {
+    platform::FolderContents contents;
+    ASSERT_EQ(platform::SystemFolderLister()->List(tree.windows() + u"loop\\", 0, contents), 0u);
+    ASSERT_EQ(contents.entries.size(), 2u); // inner, self
+    for (const platform::ListedEntry& e : contents.entries) {
+        const bool link = contents.name(e) == std::u16string_view(u"self");
+        EXPECT_EQ(e.reparseTag, link ? platform::kReparseTagSymlink : 0u);
+        EXPECT_EQ((e.attributes & platform::kFileAttributeReparsePoint) != 0, link);
+    }
+    EXPECT_EQ(contents.id, Inode(tree.host() / "loop"));
+}
+
+// A folder replaced between its parent's listing and its own, by a link or by another folder: what
+// is now at its path is not followed, and the folder counts as skipped.
+TEST_F(FolderWalkNative, AFolderSwappedBetweenTheListingsIsNotFollowed) {
+    for (bool byALink : {true, false}) {
+        SCOPED_TRACE(byALink ? "by a link" : "by another folder");
+        TempFolder outside;
+        Touch(outside.host() / "elsewhere" / "foreign.txt");
+        fs::remove_all(tree.host() / "sw");
+        Touch(tree.host() / "sw" / "own.txt");
+        const std::vector<PathEntry> all = FindTree(tree.host());
+        const std::u16string root = tree.windows();
+        FolderListerHooks hooks;
+        hooks.afterList = [&](const std::u16string& path) {
+            if (path != root) return;
+            fs::rename(tree.host() / "sw", outside.host() / "sw-before");
+            if (byALink) {
+                fs::create_directory_symlink(outside.host() / "elsewhere", tree.host() / "sw");
+            } else {
+                fs::rename(outside.host() / "elsewhere", tree.host() / "sw");
+            }
+        };
+        ScopedFolderLister lister(hooks);
+        Tfileinfos1 files, dirs;
+        FolderWalkReport report;
+        ASSERT_TRUE(FolderWalkTree(root, files, dirs, &report));
+        const std::vector<PathEntry> paths = walkpaths::RebuiltPaths(files, dirs);
+        EXPECT_FALSE(Contains(paths, u"sw\\foreign.txt"));
+        EXPECT_EQ(paths, Without(all, u"sw"));
+        EXPECT_EQ(report.foldersSkipped, 1u);
+        fs::remove_all(tree.host() / "sw");
+    }
+}
+
+// Two folders that turn out to be one (as a folder reached again through a reparse point would
+// be): whichever comes second is delivered but not entered again.
+TEST_F(FolderWalkNative, NoFolderIsEnteredTwice) {
+    Touch(tree.host() / "twin1" / "a.txt");
+    Touch(tree.host() / "twin2" / "b.txt");
+    const std::vector<PathEntry> all = FindTree(tree.host());
+    const std::u16string root = tree.windows();
+    FolderListerHooks hooks;
+    hooks.editListing = [&](const std::u16string& path, platform::FolderContents& contents) {
+        if (path == root + u"twin1\\" || path == root + u"twin2\\") contents.id = 0xFEED;
+    };
+    ScopedFolderLister lister(hooks);
+    Tfileinfos1 files, dirs;
+    FolderWalkReport report;
+    ASSERT_TRUE(FolderWalkTree(root, files, dirs, &report));
+    const std::vector<PathEntry> paths = walkpaths::RebuiltPaths(files, dirs);
+    EXPECT_TRUE(Contains(paths, u"twin1") && Contains(paths, u"twin2"));
+    EXPECT_NE(Contains(paths, u"twin1\\a.txt"), Contains(paths, u"twin2\\b.txt"));
+    EXPECT_TRUE(paths == Without(all, u"twin1") || paths == Without(all, u"twin2"));
+    EXPECT_EQ(report.foldersEnteredBefore, 1u);
+    EXPECT_EQ(report.foldersSkipped, 0u);
+}
+
+// --- names Windows' path rules would rewrite ------------------------------------------------
+
+// "x." and "x " beside "x": each is read as itself, through a drive letter and from any folder.
+TEST_F(FolderWalkNative, FoldersNamedWithAFinalDotOrSpaceAreReadAsThemselves) {
+    Touch(tree.host() / "x" / "in-x.txt");
+    Touch(tree.host() / "x." / "in-x-dot.txt");
+    Touch(tree.host() / "x " / "in-x-space.txt");
+    Touch(tree.host() / "x." / "y " / "deeper.txt");
+    Touch(tree.host() / "x." / "y" / "not-deeper.txt");
+    const std::vector<PathEntry> all = FindTree(tree.host());
+    FolderListerHooks hooks;
+    hooks.drive = u"Q:\\";
+    hooks.driveFolder = tree.windows();
+    ScopedFolderLister lister(hooks);
+    for (const std::u16string& root : {std::u16string(u"Q:\\"), tree.windows()}) {
+        Tfileinfos1 files, dirs;
+        FolderWalkReport report;
+        ASSERT_TRUE(FolderWalkTree(root, files, dirs, &report));
+        EXPECT_EQ(walkpaths::RebuiltPaths(files, dirs), all) << walkpaths::Utf8(root);
+        EXPECT_EQ(report.foldersSkipped, 0u);
+        EXPECT_EQ(report.foldersEnteredBefore, 0u);
+    }
+}
+
+// The stand-in reads a path as Windows does: without the exact form, a name's final dots and
+// spaces are dropped.
+TEST_F(FolderWalkNative, TheStandInRewritesPathsNotInTheExactForm) {
+    Touch(tree.host() / "x" / "in-x.txt");
+    Touch(tree.host() / "x." / "in-x-dot.txt");
+    const std::unique_ptr<platform::FolderLister> lister = platform::SystemFolderLister();
+    platform::FolderContents contents;
+    ASSERT_EQ(lister->List(tree.windows() + u"x.\\", 0, contents), 0u);
+    ASSERT_EQ(contents.entries.size(), 1u);
+    EXPECT_EQ(contents.name(contents.entries[0]), std::u16string_view(u"in-x.txt"));
+    ASSERT_EQ(lister->List(u"\\\\?\\" + tree.windows() + u"x.\\", 0, contents), 0u);
+    ASSERT_EQ(contents.entries.size(), 1u);
+    EXPECT_EQ(contents.name(contents.entries[0]), std::u16string_view(u"in-x-dot.txt"));
 }
 
 TEST_F(FolderWalkNative, ADriveLetterIsWalkedFromItsRoot) {

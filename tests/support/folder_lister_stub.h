@@ -1,6 +1,8 @@
 // The system's folder listing with a test's changes: paths under a made-up drive letter taken to a
-// real folder, ids changed as some file systems give them, chosen folders failing, and something
-// done to the tree right after a folder has been listed.
+// real folder, ids changed as some file systems give them, listings changed as other file systems
+// report them, chosen folders failing, and something done to the tree right after a folder has been
+// listed. The hooks see paths without the exact form's "\\?\" (the walk's paths carry it); the
+// system's lister is then given the path in the form the walk gave it.
 #pragma once
 
 #include "platform/folder_listing.h"
@@ -17,6 +19,11 @@ struct FolderListerHooks {
     // A nonzero code makes the listing of that path (and asking its id) fail with it, reading
     // nothing.
     std::function<std::uint32_t(const std::u16string& path)> failWith;
+    // A nonzero code makes the listing of that path fail with it after reading its entries, as a
+    // listing that fails partway does.
+    std::function<std::uint32_t(const std::u16string& path)> failAfterReading;
+    // Changes what the listing of `path` reports (attributes, reparse tags), after ids are mapped.
+    std::function<void(const std::u16string& path, platform::FolderContents& contents)> editListing;
     std::function<void(const std::u16string& path)> afterList;
 };
 
