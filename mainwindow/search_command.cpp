@@ -36,12 +36,19 @@ void ClearRows(SearchView& view, SearchState& state) {
     state.DropShownRows();
 }
 
-enum class Built { Kept, Loaded, Scanned, Walked, Failed };
+// Failed: the drive's root could not be read at all. CutOff: the walk began but lost the drive
+// midway, so what it read is not the drive.
+enum class Built { Kept, Loaded, Scanned, Walked, Failed, CutOff };
+
+// What a walk that ran left to say in panel 1.
+struct WalkOutcome {
+    std::uint32_t error = 0; // why the root could not be read, or why the walk was cut off
+    std::uint64_t foldersSkipped = 0;
+};
 
 // Builds the index by the change journal, or, when that cannot be read (no administrator rights,
-// not NTFS, Wine), by walking the drive's folders; `walkError` says why the walk could not start
-// either.
-Built Scan(SearchView& view, SearchState& state, std::uint32_t& walkError) {
+// not NTFS, Wine), by walking the drive's folders; `walk` says how the walk went.
+Built Scan(SearchView& view, SearchState& state, WalkOutcome& walk) {
     const bool progress = view.ShowProgress();
     const char16_t letter = state.IndexedDrive;
     if (progress) {
@@ -60,26 +67,33 @@ Built Scan(SearchView& view, SearchState& state, std::uint32_t& walkError) {
     } else {
         walked = FolderWalkFiles(letter, state.FileList, state.DirList, &report);
     }
-    walkError = report.rootError;
-    return walked ? Built::Walked : Built::Failed;
+    walk.foldersSkipped = report.foldersSkipped;
+    if (walked) return Built::Walked;
+    if (report.cutOffError != 0) {
+        walk.error = report.cutOffError;
+        return Built::CutOff;
+    }
+    walk.error = report.rootError;
+    return Built::Failed;
 }
 
 // Makes sure the index of `letter` is in memory, by whichever way the options choose.
-Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, std::uint32_t& walkError) {
+Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutcome& walk) {
     if (letter == state.IndexedDrive) return Built::Kept;
     state.IndexedDrive = letter;
     state.origin = IndexOrigin{};
     Built built;
     try {
         if (!view.NewIndexChosen() && loaddt(state)) return Built::Loaded;
-        built = Scan(view, state, walkError);
+        built = Scan(view, state, walk);
     } catch (...) {
         // An index that could not be built is no index at all: keeping the half-built lists
         // under the new letter would make every later run search them as the whole drive.
         state.ForgetIndex();
         throw;
     }
-    if (built == Built::Failed) state.ForgetIndex();
+    // A cut walk's lists are part of a tree only: they go as a failed walk's do.
+    if (built == Built::Failed || built == Built::CutOff) state.ForgetIndex();
     return built;
 }
 
@@ -100,7 +114,7 @@ std::u16string Seconds(std::uint32_t start, std::uint32_t end, char16_t decimalS
 }
 
 // Why a drive could be read neither through its change journal nor folder by folder, from the
-// error of opening its root.
+// error of opening its root, or why a walk lost it midway.
 std::u16string Reason(std::uint32_t error) {
     switch (error) {
     case platform::kErrorFileNotFound:
@@ -114,6 +128,18 @@ std::u16string Reason(std::uint32_t error) {
         return u"驱动器未就绪";
     case platform::kErrorUnrecognizedVolume:
         return u"不是 NTFS 卷，也无法识别其文件系统";
+    case platform::kErrorDevNotExist:
+    case platform::kErrorDeviceNotConnected:
+    case platform::kErrorDeviceRemoved:
+        return u"设备已断开";
+    case platform::kErrorNetNameDeleted:
+    case platform::kErrorUnexpectedNetError:
+        return u"网络连接已断开";
+    case platform::kErrorWrongDisk:
+    case platform::kErrorMediaChanged:
+    case platform::kErrorNoMediaInDrive:
+    case platform::kErrorFileInvalid:
+        return u"磁盘已更换或取出";
     default:
         return u"错误 " + platform::DecimalText(error);
     }
@@ -124,6 +150,12 @@ std::u16string UnreadableText(char16_t driveLetter, std::uint32_t error) {
     return u"无法读取磁盘 " + std::u16string(1, driveLetter) + u":（" + Reason(error) + u"）";
 }
 
+// What panel 1 says when a walk lost the drive midway.
+std::u16string CutOffText(char16_t driveLetter, std::uint32_t error) {
+    return u"读取磁盘 " + std::u16string(1, driveLetter) + u": 时中断（" + Reason(error) +
+           u"），未保存索引";
+}
+
 void Run(SearchView& view, SearchState& state) {
     const std::uint32_t start = view.TickCount();
     EmptyResults(view, state);
@@ -131,8 +163,8 @@ void Run(SearchView& view, SearchState& state) {
     if (drive.empty()) return;
 
     const char16_t letter = drive[0];
-    std::uint32_t walkError = 0;
-    const Built built = BuildIndex(view, state, letter, walkError);
+    WalkOutcome walk;
+    const Built built = BuildIndex(view, state, letter, walk);
 
     const std::u16string text = view.SearchText();
     ClearRows(view, state);
@@ -141,14 +173,23 @@ void Run(SearchView& view, SearchState& state) {
 
     view.SetStatusText(0, u"找到" + platform::DecimalText(static_cast<std::int64_t>(state.ResultList.size())) + u"个文件");
     if (built == Built::Failed) {
-        view.SetStatusText(1, UnreadableText(letter, walkError));
+        view.SetStatusText(1, UnreadableText(letter, walk.error));
+        return;
+    }
+    if (built == Built::CutOff) {
+        view.SetStatusText(1, CutOffText(letter, walk.error));
         return;
     }
     const std::u16string seconds = Seconds(start, view.TickCount(), view.DecimalSeparator());
-    if (built == Built::Walked)
-        view.SetStatusText(1, u"已逐个文件夹建立索引,耗时" + seconds + u"秒");
-    else
+    if (built == Built::Walked) {
+        std::u16string status = u"已逐个文件夹建立索引,耗时" + seconds + u"秒";
+        if (walk.foldersSkipped != 0)
+            status += u"，" + platform::DecimalText(static_cast<std::int64_t>(walk.foldersSkipped)) +
+                    u"个文件夹无法读取";
+        view.SetStatusText(1, status);
+    } else {
         view.SetStatusText(1, u"搜索完成,耗时" + seconds + u"秒");
+    }
 
     const bool fresh = built == Built::Scanned || built == Built::Walked;
     if (fresh && !view.DoNotSaveIndex()) savedt(state);

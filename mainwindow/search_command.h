@@ -31,17 +31,23 @@
 //
 // Building the index: when the change-journal scan reports false (no administrator rights, a
 // volume that is not NTFS, Wine), the drive's folders are walked instead, in the same form (bulk,
-// or streaming through OnScanEntry with the same progress); a walk that gets going sets the fresh
+// or streaming through OnScanEntry with the same progress); a walk that completes sets the fresh
 // mark as a successful scan does, so the index is saved, and panel 1 says
-// "已逐个文件夹建立索引,耗时%.2f秒" instead of "搜索完成,耗时%.2f秒".
+// "已逐个文件夹建立索引,耗时%.2f秒" instead of "搜索完成,耗时%.2f秒", followed by
+// "，n个文件夹无法读取" when single folders had to be skipped (access refused, removed meanwhile).
 //
 // When the index cannot be built, nothing stale is kept as the drive's index: after a walk that
-// cannot read the drive's root either, or an error while loading or scanning, both lists are empty
-// and IndexedDrive is 'A' again, so the next run on that letter builds the index anew. An
-// unreadable drive is said in status panel 1 with its letter and the reason the root could not be
-// opened, "无法读取磁盘 C:（没有这个驱动器）" (or "拒绝访问", "驱动器未就绪",
-// "不是 NTFS 卷，也无法识别其文件系统", "错误 n"), instead of the time taken; panel 0 still shows
-// the count.
+// cannot read the drive's root either, a walk cut off midway, or an error while loading or
+// scanning, both lists are empty and IndexedDrive is 'A' again, so the next run on that letter
+// builds the index anew. An unreadable drive is said in status panel 1 with its letter and the
+// reason the root could not be opened, "无法读取磁盘 C:（没有这个驱动器）" (or "拒绝访问",
+// "驱动器未就绪", "不是 NTFS 卷，也无法识别其文件系统", "设备已断开", "网络连接已断开",
+// "磁盘已更换或取出", "错误 n"), instead of the time taken; panel 0 still shows the count.
+//
+// A walk cut off midway (the drive removed, its tree taken away, a share dropped: see
+// scan/folder_walk.h) saves nothing, because a part of the tree saved as the index would replace
+// a good saved one and be loaded later as the whole drive: the earlier index files stay as they
+// were, and panel 1 says "读取磁盘 C: 时中断（reason），未保存索引" with the reasons above.
 //
 // Errors: an EInOutError of the index files leaves the run. A load error leaves it before the rows
 // or the status texts change; a save error after both status texts are set, with the index and the

@@ -1005,6 +1005,91 @@ TEST_P(WalkedDrive, IsNotSavedWhenTheUserSaidSo) {
     EXPECT_FALSE(fs::exists(File(u'C', "p.db")));
 }
 
+// The drive's tree taken away after two listings: the walk is cut off, so the saved index files
+// stay byte for byte, nothing half read is kept as C:'s index, and panel 1 says why.
+TEST_P(WalkedDrive, CutOffMidwaySavesNothingKeepsNothingAndSaysSo) {
+    SaveIndexFiles(u'C');
+    const auto fBefore = ReadFile(File(u'C', "f.db"));
+    const auto pBefore = ReadFile(File(u'C', "p.db"));
+    ASSERT_TRUE(fBefore && pBefore);
+    const fs::path aside = temp_.host() / "aside";
+    int listed = 0;
+    hooks_.afterList = [&](const std::u16string&) {
+        if (++listed == 2) fs::rename(tree_.host(), aside);
+    };
+    SimVolumeInstall install(u'C', volume_);
+    ScopedFolderLister lister(hooks_);
+    FakeView view;
+    view.progress = GetParam();
+    view.search = u"note";
+
+    Button4Click(view, state);
+    fs::rename(aside, tree_.host());
+
+    EXPECT_EQ(U8(view.Last(1)), "读取磁盘 C: 时中断（没有这个驱动器），未保存索引");
+    EXPECT_EQ(U8(view.Last(0)), "找到0个文件");
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(ReadFile(File(u'C', "f.db")), fBefore);
+    EXPECT_EQ(ReadFile(File(u'C', "p.db")), pBefore);
+    EXPECT_EQ(state.IndexedDrive, u'A');
+    EXPECT_TRUE(state.FileList.empty());
+    EXPECT_TRUE(state.DirList.empty());
+
+    // With the tree back, the next run walks it whole.
+    FakeView again;
+    again.progress = GetParam();
+    again.search = u"plan";
+    Button4Click(again, state);
+    EXPECT_EQ(again.rows, (std::vector<std::u16string>{u"plan.txt"}));
+    EXPECT_EQ(state.IndexedDrive, u'C');
+}
+
+// One folder that refuses access is skipped; the walk completes and is saved, and panel 1 says
+// how many folders could not be read.
+TEST_P(WalkedDrive, SaysHowManyFoldersCouldNotBeRead) {
+    const std::u16string old = u"C:\\docs\\old\\";
+    hooks_.failWith = [&](const std::u16string& path) -> std::uint32_t {
+        return path == old ? 5 : 0;
+    };
+    SimVolumeInstall install(u'C', volume_);
+    ScopedFolderLister lister(hooks_);
+    FakeView view;
+    view.progress = GetParam();
+    view.ticks = {1000, 1520};
+    Button4Click(view, state);
+    EXPECT_EQ(U8(view.Last(1)), "已逐个文件夹建立索引,耗时0.52秒，1个文件夹无法读取");
+    EXPECT_EQ(state.IndexedDrive, u'C');
+    EXPECT_EQ(state.FileList.size(), 24u); // all but plan.txt
+    EXPECT_EQ(Saved(File(u'C', "f.db")), Items(state.FileList));
+}
+
+// A folder's failure that says the drive itself is gone cuts the walk, with its reason.
+TEST_P(WalkedDrive, ACutWalkSaysWhy) {
+    struct Case {
+        std::uint32_t error;
+        const char* text;
+    };
+    for (const Case c : {Case{21, "读取磁盘 C: 时中断（驱动器未就绪），未保存索引"},
+                         Case{55, "读取磁盘 C: 时中断（设备已断开），未保存索引"},
+                         Case{1167, "读取磁盘 C: 时中断（设备已断开），未保存索引"},
+                         Case{64, "读取磁盘 C: 时中断（网络连接已断开），未保存索引"},
+                         Case{59, "读取磁盘 C: 时中断（网络连接已断开），未保存索引"},
+                         Case{1112, "读取磁盘 C: 时中断（磁盘已更换或取出），未保存索引"}}) {
+        const std::uint32_t error = c.error;
+        hooks_.failWith = [error](const std::u16string& path) -> std::uint32_t {
+            return path == u"C:\\docs\\" ? error : 0;
+        };
+        SimVolumeInstall install(u'C', volume_);
+        ScopedFolderLister lister(hooks_);
+        FakeView view;
+        view.progress = GetParam();
+        Button4Click(view, state);
+        EXPECT_EQ(U8(view.Last(1)), c.text);
+        EXPECT_EQ(state.IndexedDrive, u'A');
+        EXPECT_FALSE(fs::exists(File(u'C', "f.db")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, WalkedDrive, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "streaming" : "bulk"; });
 

@@ -3,13 +3,17 @@
 // shown, a clicked row's full path read in the status bar; after a restart the saved index gives
 // the same.
 #include "window_fixture.h"
+#include "window_picture.h"
 
 #include "mainwindow/search_command.h"
+#include "platform/folder_listing.h"
 #include "platform/text.h"
 #include "tests/win32/test_drive.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace windowtest {
 namespace {
@@ -17,6 +21,59 @@ namespace {
 bool StartsWith(const std::u16string& s, const std::u16string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
+
+// The real lister, calling `after` once it has listed `count` folders.
+class CountingLister final : public platform::FolderLister {
+  public:
+    CountingLister(int count, std::function<void()> after)
+        : system_(platform::SystemFolderLister()), left_(count), after_(std::move(after)) {}
+    std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
+                       platform::FolderContents& out) override {
+        const std::uint32_t error = system_->List(path, expectedId, out);
+        if (--left_ == 0) after_();
+        return error;
+    }
+    std::uint32_t FolderId(const std::u16string& path, std::uint64_t& id) override {
+        return system_->FolderId(path, id);
+    }
+
+  private:
+    std::unique_ptr<platform::FolderLister> system_;
+    int left_;
+    std::function<void()> after_;
+};
+
+// The test drive's whole tree taken away midway, as a removed drive would be: the folder behind
+// T: (the prefix's drive_t) is moved aside once the walk has listed `count` folders, and put back
+// when this ends.
+class TreeTakenAway {
+  public:
+    explicit TreeTakenAway(int count) {
+        wchar_t prefix[1024];
+        const DWORD n = GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
+        if (n == 0 || n >= 1024) return;
+        std::wstring unixPath(prefix, n);
+        std::replace(unixPath.begin(), unixPath.end(), L'/', L'\\');
+        drive_ = L"\\\\?\\Z:" + unixPath + L"\\drive_t";
+        aside_ = drive_ + L"-aside";
+        previous_ = platform::SetFolderListerForTests([this, count] {
+            return std::unique_ptr<platform::FolderLister>(new CountingLister(count, [this] {
+                moved_ = MoveFileW(drive_.c_str(), aside_.c_str()) != FALSE;
+            }));
+        });
+    }
+    ~TreeTakenAway() {
+        if (!drive_.empty()) platform::SetFolderListerForTests(std::move(previous_));
+        if (moved_) MoveFileW(aside_.c_str(), drive_.c_str());
+    }
+    bool Ready() const { return !drive_.empty(); }
+    bool Moved() const { return moved_; }
+
+  private:
+    std::wstring drive_, aside_;
+    bool moved_ = false;
+    platform::FolderListerFactory previous_;
+};
 
 class WalkedDrive : public WindowTest {
   protected:
@@ -94,6 +151,49 @@ TEST_F(WalkedDrive, StreamingWalkShowsTheSameRows) {
     SetText(form().ComboBox1, u"T:\\");
     SetCheck(form().CheckBox2, true); // "显示搜索过程"
     SearchAndCheck(u"已逐个文件夹建立索引,耗时");
+}
+
+// A walk whose drive is taken away midway (after the root and one folder are listed): the index
+// files saved by the walk before stay byte for byte, nothing is found, and panel 1 says the walk
+// was cut off. <screenshots>/window-cut-walk-<dpi>dpi.png shows it.
+TEST_F(WalkedDrive, ATreeTakenAwayMidwayKeepsTheSavedIndexAndSaysSo) {
+    Open(u"CTZ");
+    SetText(form().ComboBox1, u"T:\\");
+    SearchAndCheck(u"已逐个文件夹建立索引,耗时");
+    const std::string fBefore = ReadFile("Tf.db"), pBefore = ReadFile("Tp.db");
+    ASSERT_FALSE(fBefore.empty());
+    ASSERT_FALSE(pBefore.empty());
+    ASSERT_TRUE(Close());
+
+    Open(u"CTZ");
+    ASSERT_EQ(Text(form().ComboBox1), u"T:\\");
+    ASSERT_TRUE(IsChecked(form().RadioButton1)); // "新建文件索引": T: is walked again
+    {
+        TreeTakenAway cut(2);
+        if (!cut.Ready()) GTEST_SKIP() << "WINEPREFIX is not set: the folder behind T: is unknown";
+        SetText(form().Edit1, u"report");
+        ClickSearch();
+        EXPECT_TRUE(cut.Moved());
+    }
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Panel(0), u"找到0个文件");
+    EXPECT_EQ(Panel(1), u"读取磁盘 T: 时中断（没有这个驱动器），未保存索引")
+        << platform::ToUtf8(Panel(1));
+    EXPECT_EQ(ReadFile("Tf.db"), fBefore);
+    EXPECT_EQ(ReadFile("Tp.db"), pBefore);
+
+    if (!g_screenshotFolder.empty()) {
+        CreateDirectoryW(g_screenshotFolder.c_str(), nullptr);
+        for (int i = 0; i < 10; ++i) {
+            Pump();
+            Sleep(30);
+        }
+        int colours = 0;
+        EXPECT_TRUE(SaveWindowPng(form().Handle(),
+                                  g_screenshotFolder + L"\\window-cut-walk-" +
+                                      std::to_wstring(form().Dpi()) + L"dpi.png",
+                                  colours));
+    }
 }
 
 TEST_F(WalkedDrive, ALetterWithNoDriveSaysSo) {
