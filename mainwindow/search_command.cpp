@@ -2,6 +2,7 @@
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/shared_state.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/text.h"
@@ -29,6 +30,16 @@ void ForgetIndex() {
     FileList.clear();
     DirList.clear();
     IndexedDrive = u'A';
+    IndexOrigin = {};
+}
+
+// The volume behind `letter` now, read from its root just before the drive is scanned or walked:
+// the rows' paths are later checked against it, so that the same numbers on another drive are
+// never taken for this index's entries. Unknown when the root cannot be read.
+void NoteOrigin(char16_t letter) {
+    platform::FileIdentity root;
+    const bool known = platform::FileIdentityOf(std::u16string{letter, u':', u'\\'}, root) == 0;
+    IndexOrigin = {root.volumeSerial, known};
 }
 
 // ResultList starts empty; the rows keep showing what it held (or what they were showing already,
@@ -82,7 +93,9 @@ Built BuildIndex(SearchView& view, char16_t letter, std::uint32_t& walkError) {
     IndexedDrive = letter;
     Built built;
     try {
+        IndexOrigin = {};
         if (!view.NewIndexChosen() && loaddt()) return Built::Loaded;
+        NoteOrigin(letter);
         built = Scan(view, walkError);
     } catch (...) {
         ForgetIndex();

@@ -5,3 +5,4 @@ Tfileinfos1 DirList;
 Tfileinfos1 ResultList;
 char16_t IndexedDrive = u'A';
 std::int32_t ScanCount = 0;
+IndexOriginInfo IndexOrigin;
