@@ -1,6 +1,6 @@
 #include "mainwindow/row_actions.h"
 
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -51,8 +51,7 @@ NameFault RowNameFault(std::size_t k, const Tfileinfos1& results, const Tfileinf
     return ownName ? PathStepFault(results.name(k)) : NameFault::None;
 }
 
-CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, std::uint32_t volumeSerial,
-                        bool volumeSerialKnown) {
+CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, const IndexOrigin& origin) {
     CheckedEntry entry;
     platform::FileIdentity identity;
     entry.error = platform::HoldFileIdentity(path, identity, entry.hold);
@@ -63,9 +62,9 @@ CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, std
     }
     // The same number names another entry on another volume, every root the same one: the volume
     // decides before the number means anything.
-    if (!volumeSerialKnown)
+    if (!origin.volumeSerialKnown)
         entry.check = EntryCheck::DriveUnknown;
-    else if (identity.volumeSerial != volumeSerial)
+    else if (identity.volumeSerial != origin.volumeSerial)
         entry.check = EntryCheck::AnotherDrive;
     else if (IsAssignedReference(reference) || identity.id == reference)
         entry.check = EntryCheck::Same;
@@ -81,11 +80,11 @@ struct SelectedEntry {
     RowPaths paths;
 };
 
-std::optional<SelectedEntry> Selected(RowActionView& view) {
+std::optional<SelectedEntry> Selected(RowActionView& view, const SearchState& state) {
     const long selected = view.SelectedRow();
     // Nothing else is read for a row that has no element behind it.
-    if (selected < 0 || std::size_t(selected) >= ResultList.size()) return std::nullopt;
-    auto paths = PathsOfRow(selected, view.DriveText(), ResultList, DirList);
+    if (selected < 0 || std::size_t(selected) >= state.ResultList.size()) return std::nullopt;
+    auto paths = PathsOfRow(selected, view.DriveText(), state.ResultList, state.DirList);
     if (!paths) return std::nullopt;
     return SelectedEntry{std::size_t(selected), std::move(*paths)};
 }
@@ -110,13 +109,13 @@ void OpenRouted(RowActionView& view, const std::u16string& target) {
 
 // Opens `path` when every name on it is a path step and it names the entry numbered `reference`;
 // otherwise panel 1 says why not.
-void OpenChecked(RowActionView& view, std::size_t k, bool ownName, const std::u16string& path,
-                 std::uint64_t reference) {
-    if (const NameFault fault = RowNameFault(k, ResultList, DirList, ownName); fault != NameFault::None) {
+void OpenChecked(RowActionView& view, const SearchState& state, std::size_t k, bool ownName,
+                 const std::u16string& path, std::uint64_t reference) {
+    if (const NameFault fault = RowNameFault(k, state.ResultList, state.DirList, ownName); fault != NameFault::None) {
         view.SetStatusText(1, RefusedNameText(fault));
         return;
     }
-    const CheckedEntry entry = CheckEntry(path, reference, IndexOrigin.volumeSerial, IndexOrigin.volumeSerialKnown);
+    const CheckedEntry entry = CheckEntry(path, reference, state.origin);
     if (entry.check != EntryCheck::Same) {
         view.SetStatusText(1, RefusedEntryText(entry));
         return;
@@ -126,19 +125,20 @@ void OpenChecked(RowActionView& view, std::size_t k, bool ownName, const std::u1
 }
 } // namespace
 
-void ShowSelectedPath(RowActionView& view) {
-    if (const auto entry = Selected(view)) view.SetStatusText(1, VisibleName(entry->paths.full));
+void ShowSelectedPath(RowActionView& view, const SearchState& state) {
+    if (const auto entry = Selected(view, state)) view.SetStatusText(1, VisibleName(entry->paths.full));
 }
 
-void OpenSelectedEntry(RowActionView& view) {
-    if (const auto entry = Selected(view))
-        OpenChecked(view, entry->k, true, entry->paths.full, ResultList.fileReferenceNumber(entry->k));
+void OpenSelectedEntry(RowActionView& view, const SearchState& state) {
+    if (const auto entry = Selected(view, state))
+        OpenChecked(view, state, entry->k, true, entry->paths.full,
+                    state.ResultList.fileReferenceNumber(entry->k));
 }
 
-void OpenSelectedFolder(RowActionView& view) {
-    if (const auto entry = Selected(view))
-        OpenChecked(view, entry->k, false, entry->paths.folder,
-                    ResultList.parentFileReferenceNumber(entry->k));
+void OpenSelectedFolder(RowActionView& view, const SearchState& state) {
+    if (const auto entry = Selected(view, state))
+        OpenChecked(view, state, entry->k, false, entry->paths.folder,
+                    state.ResultList.parentFileReferenceNumber(entry->k));
 }
 
 void OpenMakerHomePage(RowActionView& view) {

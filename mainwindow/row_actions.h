@@ -4,7 +4,10 @@
 
 #include "mainwindow/path_step.h"
 #include "platform/file_identity.h"
+#include "scan/index_origin.h"
 #include "scan/tfileinfos1.h"
+
+class SearchState;
 
 #include <cstdint>
 #include <optional>
@@ -57,12 +60,11 @@ struct CheckedEntry {
 };
 
 // Whether `path` names the entry whose reference number is `reference` in an index built from the
-// volume whose serial number is `volumeSerial` (when `volumeSerialKnown`). The path is opened in
-// its exact form and held; the volume is compared before anything else, then the file id, except
-// for a number the folder walk assigned itself (IsAssignedReference), which names no file on disk
-// and is taken as it is once the volume is the index's.
-CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, std::uint32_t volumeSerial,
-                        bool volumeSerialKnown);
+// volume that `origin` names (volumeSerial, when volumeSerialKnown). The path is opened in its
+// exact form and held; the volume is compared before anything else, then the file id, except for
+// a number the folder walk assigned itself (IsAssignedReference), which names no file on disk and
+// is taken as it is once the volume is the index's.
+CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, const IndexOrigin& origin);
 
 // What panel 1 says when a row action opens nothing.
 std::u16string RefusedNameText(NameFault fault);
@@ -75,18 +77,22 @@ std::u16string UnreadableEntryText(std::uint32_t error);
 // refusal): nothing was opened with administrator rights.
 extern const char16_t kElevatedNotOpenedText[];
 
-// The row actions over ResultList and DirList. Each does nothing when PathsOfRow gives nothing.
+// The row actions over the state's ResultList and DirList. Each does nothing when PathsOfRow gives
+// nothing.
 // The two that open something first make sure of it: every name on the path must be one path step
 // (else panel 1 says why, RefusedNameText), and the path must name the entry itself on the drive
-// the index was built from, not a file renamed, replaced or of another drive since (CheckEntry;
-// else panel 1 says kIndexOutOfDateText, kAnotherDriveText, kDriveUnknownText or
-// UnreadableEntryText). Either way nothing is opened then. The entry stays held until the shell
-// has been handed the request. When the program runs elevated and the desktop shell does not take
-// the request, nothing is opened and panel 1 says kElevatedNotOpenedText; any other failure to
-// open is the shell's to show.
-void ShowSelectedPath(RowActionView& view);   // the full path in panel 1 (a click), as VisibleName shows it
-void OpenSelectedEntry(RowActionView& view);  // the shell opens the full path (double click, "打开文件")
-void OpenSelectedFolder(RowActionView& view); // the shell opens the folder path ("打开文件夹")
+// the index was built from (the state's origin), not a file renamed, replaced or of another drive
+// since (CheckEntry; else panel 1 says kIndexOutOfDateText, kAnotherDriveText, kDriveUnknownText
+// or UnreadableEntryText). Either way nothing is opened then. The entry stays held until the
+// shell has been handed the request. When the program runs elevated and the desktop shell does
+// not take the request, nothing is opened and panel 1 says kElevatedNotOpenedText; any other
+// failure to open is the shell's to show.
+// The full path in panel 1 (a click), as VisibleName shows it.
+void ShowSelectedPath(RowActionView& view, const SearchState& state);
+// The shell opens the full path (double click, "打开文件").
+void OpenSelectedEntry(RowActionView& view, const SearchState& state);
+// The shell opens the folder path ("打开文件夹").
+void OpenSelectedFolder(RowActionView& view, const SearchState& state);
 // The shell opens the maker's home page (the banner, the status bar), by the same route, with
 // kElevatedNotOpenedText in panel 1 when it is refused.
 void OpenMakerHomePage(RowActionView& view);

@@ -1,5 +1,5 @@
 #include "mainwindow/row_actions.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "platform/shell.h"
 #include "scan/assigned_reference.h"
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 struct FakeView : RowActionView {
     long selected = -1;
@@ -44,13 +47,13 @@ struct RowActions : testing::Test {
     std::vector<std::u16string> idRequests;
 
     void SetUp() override {
-        DirList.clear();
-        ResultList.clear();
-        DirList.append(u"docs", 200, 5);
-        DirList.append(u"2019", 201, 200);
-        ResultList.append(u"a.txt", 100, 5);
-        ResultList.append(u"报告.doc", 101, 201);
-        ResultList.append(u"photos.2019", 202, 200);
+        state.DirList.clear();
+        state.ResultList.clear();
+        state.DirList.append(u"docs", 200, 5);
+        state.DirList.append(u"2019", 201, 200);
+        state.ResultList.append(u"a.txt", 100, 5);
+        state.ResultList.append(u"报告.doc", 101, 201);
+        state.ResultList.append(u"photos.2019", 202, 200);
         previous = platform::SetShellExecuteForTests([this](const platform::ShellRequest& r) {
             opened.push_back(r);
             return std::intptr_t(42);
@@ -65,15 +68,16 @@ struct RowActions : testing::Test {
             identity.volumeSerial = volume == volumes.end() ? kSerialD : volume->second;
             return std::uint32_t(0);
         });
-        IndexOrigin = {kSerialD, true};
+        state.origin.volumeSerial = kSerialD;
+        state.origin.volumeSerialKnown = true;
     }
     void TearDown() override {
-        IndexOrigin = {};
+        state.origin = {};
         platform::SetShellExecuteForTests(std::move(previous));
         platform::SetElevationForTests(std::move(previousElevation));
         platform::SetFileIdForTests(std::move(previousIds));
-        DirList.clear();
-        ResultList.clear();
+        state.DirList.clear();
+        state.ResultList.clear();
     }
     std::vector<std::u16string> Targets() const {
         std::vector<std::u16string> targets;
@@ -84,15 +88,15 @@ struct RowActions : testing::Test {
 
 TEST_F(RowActions, ClickShowsTheFullPathOfTheSelectedRow) {
     view.selected = 1;
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, u"D:\\docs\\2019\\报告.doc"}}));
     EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(RowActions, OpenTakesTheFullPathAndFolderTakesTheFolderWithEmptyParameters) {
     view.selected = 2;
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\docs\\photos.2019", u"D:\\docs\\"}));
     for (const auto& r : opened) EXPECT_EQ(r.parameters, u"");
     EXPECT_TRUE(view.shown.empty());
@@ -101,7 +105,7 @@ TEST_F(RowActions, OpenTakesTheFullPathAndFolderTakesTheFolderWithEmptyParameter
 TEST_F(RowActions, TheLetterIsTheDriveBoxsFirstCharacterNow) {
     view.selected = 0;
     view.drive = u"e:\\";
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].second, u"e:\\a.txt");
 }
@@ -118,10 +122,10 @@ class RowActionsDoNothing : public RowActions, public testing::WithParamInterfac
 TEST_P(RowActionsDoNothing, NoneOfTheFourActs) {
     view.selected = GetParam().selected;
     view.drive = GetParam().drive;
-    if (GetParam().emptyResults) ResultList.clear();
-    ShowSelectedPath(view);
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    if (GetParam().emptyResults) state.ResultList.clear();
+    ShowSelectedPath(view, state);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_TRUE(view.shown.empty());
     EXPECT_TRUE(opened.empty());
 }
@@ -154,8 +158,8 @@ TEST_F(RowActions, HomePageIsOpenedWithEmptyParameters) {
 
 TEST_F(RowActions, OpenChecksTheFileAndFolderChecksTheFolderAgainstTheirNumbers) {
     view.selected = 1;
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_EQ(idRequests, (std::vector<std::u16string>{u"D:\\docs\\2019\\报告.doc", u"D:\\docs\\2019\\"}));
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\docs\\2019\\报告.doc", u"D:\\docs\\2019\\"}));
 }
@@ -178,9 +182,9 @@ TEST_P(RowActionsOnChangedDisk, OpenOnlyWhatIsStillTheEntry) {
     else
         disk.erase(GetParam().path);
     view.selected = 1;
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     const bool fileRefused = !view.shown.empty();
-    OpenSelectedFolder(view);
+    OpenSelectedFolder(view, state);
     std::vector<std::u16string> expected;
     if (GetParam().fileOpened) expected.push_back(u"D:\\docs\\2019\\报告.doc");
     if (GetParam().folderOpened) expected.push_back(u"D:\\docs\\2019\\");
@@ -209,20 +213,20 @@ TEST_F(RowActions, AnotherDriveInTheBoxIsOutOfDateNotOpened) {
     view.selected = 0;
     view.drive = u"E:\\";
     disk[u"E:\\a.txt"] = 9; // a file of the same name, another file
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, kIndexOutOfDateText}}));
 }
 
 TEST_F(RowActions, NumbersTheFolderWalkAssignedAreTakenAsTheyAreOnTheIndexsVolume) {
     const std::uint64_t file = kAssignedReferenceTag | 7, folder = kAssignedReferenceTag | 8;
-    DirList.append(u"walked", folder, 5);
-    ResultList.append(u"same.txt", file, folder);
+    state.DirList.append(u"walked", folder, 5);
+    state.ResultList.append(u"same.txt", file, folder);
     disk[u"D:\\walked\\same.txt"] = 1234; // the file system's own ids, which the walk did not keep
     disk[u"D:\\walked\\"] = 1235;
     view.selected = 3;
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\walked\\same.txt", u"D:\\walked\\"}));
     EXPECT_EQ(idRequests, (std::vector<std::u16string>{u"D:\\walked\\same.txt", u"D:\\walked\\"}));
     EXPECT_TRUE(view.shown.empty());
@@ -235,8 +239,11 @@ TEST_F(RowActions, AnOrdinaryNumberIsCheckedEvenWhenNoFileCarriesIt) {
     EXPECT_FALSE(IsAssignedReference(0x8000000000000000u));
     EXPECT_FALSE(IsAssignedReference(0xFFFFFE0000000001u));
     EXPECT_TRUE(IsAssignedReference(0xFFFFFF0000000001u));
-    const auto check = [](const char16_t* path, std::uint64_t reference) {
-        return CheckEntry(path, reference, kSerialD, true).check;
+    IndexOrigin origin;
+    origin.volumeSerial = kSerialD;
+    origin.volumeSerialKnown = true;
+    const auto check = [&](const char16_t* path, std::uint64_t reference) {
+        return CheckEntry(path, reference, origin).check;
     };
     EXPECT_EQ(check(u"D:\\nothing", 0), EntryCheck::OutOfDate);
     EXPECT_EQ(check(u"D:\\nothing", 0x8000000000000000u), EntryCheck::OutOfDate);
@@ -264,25 +271,25 @@ class RowActionsOnVolumes : public RowActions, public testing::WithParamInterfac
 
 TEST_P(RowActionsOnVolumes, OnlyTheIndexsOwnVolumeIsOpened) {
     const VolumeCase& c = GetParam();
-    ResultList.clear();
+    state.ResultList.clear();
     if (c.assigned) {
-        ResultList.append(u"a.txt", kAssignedReferenceTag | 100, 5);
+        state.ResultList.append(u"a.txt", kAssignedReferenceTag | 100, 5);
     } else {
-        ResultList.append(u"a.txt", 100, 5);
+        state.ResultList.append(u"a.txt", 100, 5);
     }
     const std::u16string letter(1, c.drive[0]);
     const std::u16string file = letter + u":\\a.txt", root = letter + u":\\";
     disk[file] = 100; // the same numbers, as every NTFS volume's root has
     disk[root] = 5;
     volumes[file] = volumes[root] = c.pathSerial;
-    IndexOrigin = {c.indexSerialKnown ? kSerialD : 0, c.indexSerialKnown};
+    state.origin.volumeSerial = c.indexSerialKnown ? kSerialD : 0;
+    state.origin.volumeSerialKnown = c.indexSerialKnown;
     view.drive = c.drive;
     view.selected = 0;
 
-    EXPECT_EQ(CheckEntry(file, ResultList.fileReferenceNumber(0), IndexOrigin.volumeSerial,
-                         IndexOrigin.volumeSerialKnown).check, c.check);
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    EXPECT_EQ(CheckEntry(file, state.ResultList.fileReferenceNumber(0), state.origin).check, c.check);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     if (c.check == EntryCheck::Same) {
         EXPECT_EQ(Targets(), (std::vector<std::u16string>{file, root}));
         EXPECT_TRUE(view.shown.empty());
@@ -312,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RowActions, AnEntryThatCannotBeReadIsNotOpenedAndTheErrorIsSaid) {
     platform::SetFileIdForTests([](const std::u16string&, platform::FileIdentity&) { return std::uint32_t(32); });
     view.selected = 0;
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, UnreadableEntryText(32)}}));
     EXPECT_EQ(UnreadableEntryText(32), u"无法读取此条目，不能打开（错误 32）");
@@ -351,8 +358,8 @@ class OpeningRoutes : public RowActions, public testing::WithParamInterface<Rout
 TEST_P(OpeningRoutes, AnElevatedProgramNeverOpensByItself) {
     const RouteCase& c = GetParam();
     view.selected = 0;
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     OpenMakerHomePage(view);
     const std::vector<std::u16string> all = {u"D:\\a.txt", u"D:\\", kMakerHomePage};
     EXPECT_EQ(Targets(), c.direct ? all : std::vector<std::u16string>{});
@@ -392,24 +399,24 @@ class RowActionsRefuse : public RowActions, public testing::WithParamInterface<H
 using namespace std::string_literals;
 
 TEST_P(RowActionsRefuse, NothingIsOpenedAndPanelOneSaysWhy) {
-    DirList.append(GetParam().folderName, 300, 5);
-    ResultList.append(GetParam().fileName, 301, 300);
+    state.DirList.append(GetParam().folderName, 300, 5);
+    state.ResultList.append(GetParam().fileName, 301, 300);
     disk[u"D:\\" + GetParam().folderName + u"\\" + GetParam().fileName] = 301;
     disk[u"D:\\" + GetParam().folderName + u"\\"] = 300; // the folder itself, for the empty name
     view.selected = 3;
 
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0], std::make_pair(1, GetParam().shownPath));
 
     view.shown.clear();
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(idRequests.empty());
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, RefusedNameText(GetParam().fault)}}));
 
     view.shown.clear();
-    OpenSelectedFolder(view);
+    OpenSelectedFolder(view, state);
     if (GetParam().folderOpens) {
         EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\" + GetParam().folderName + u"\\"}));
         EXPECT_TRUE(view.shown.empty());
@@ -450,31 +457,31 @@ INSTANTIATE_TEST_SUITE_P(
 // A look-alike slash is an ordinary character to the file system: the row opens, but panel 1
 // shows it spelled out, so the path does not seem to pass through folders that are not there.
 TEST_F(RowActions, ALookAlikeSlashIsSpelledOutButTheRowStillOpens) {
-    DirList.append(u"Windows\u2215System32", 300, 5);
-    ResultList.append(u"cmd\uFF3Cx.exe", 301, 300);
+    state.DirList.append(u"Windows\u2215System32", 300, 5);
+    state.ResultList.append(u"cmd\uFF3Cx.exe", 301, 300);
     disk[u"D:\\Windows\u2215System32\\cmd\uFF3Cx.exe"] = 301;
     view.selected = 3;
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{
                               {1, u"D:\\Windows<U+2215>System32\\cmd<U+FF3C>x.exe"}}));
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\Windows\u2215System32\\cmd\uFF3Cx.exe"}));
 }
 
 TEST_F(RowActions, TheFirstBadNameFromTheTopDecides) {
-    DirList.append(u"a\u202E", 300, 5);
-    DirList.append(u"b.", 301, 300);
-    ResultList.append(u"c:d", 302, 301);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, true), NameFault::DirectionControl);
-    DirList.clear();
-    DirList.append(u"a", 300, 5);
-    DirList.append(u"b.", 301, 300);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, true), NameFault::TrailingDotOrSpace);
-    DirList.clear();
-    DirList.append(u"a", 300, 5);
-    DirList.append(u"b", 301, 300);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, true), NameFault::PathCharacter);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, false), NameFault::None);
+    state.DirList.append(u"a\u202E", 300, 5);
+    state.DirList.append(u"b.", 301, 300);
+    state.ResultList.append(u"c:d", 302, 301);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, true), NameFault::DirectionControl);
+    state.DirList.clear();
+    state.DirList.append(u"a", 300, 5);
+    state.DirList.append(u"b.", 301, 300);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, true), NameFault::TrailingDotOrSpace);
+    state.DirList.clear();
+    state.DirList.append(u"a", 300, 5);
+    state.DirList.append(u"b", 301, 300);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, true), NameFault::PathCharacter);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, false), NameFault::None);
 }
 
 TEST(RefusedNameTexts, EachFaultHasItsOwnText) {
