@@ -22,6 +22,22 @@ bool IsDirectionControl(char16_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
+// Drawn like "/" or "\", so a name holding one reads as folders that are not there.
+bool IsLookAlikeSeparatorCharacter(char16_t c) {
+    switch (c) {
+    case 0x2215: // division slash
+    case 0x2044: // fraction slash
+    case 0xFF0F: // fullwidth solidus
+    case 0xFF3C: // fullwidth reverse solidus
+    case 0x29F5: // reverse solidus operator
+    case 0x29F8: // big solidus
+    case 0x29F9: // big reverse solidus
+        return true;
+    default:
+        return false;
+    }
+}
+
 char16_t Upper(char16_t c) {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
@@ -42,7 +58,9 @@ bool IsDeviceName(std::u16string_view name) {
                                                                   u"CONIN$", u"CONOUT$"};
     for (std::u16string_view device : kPlain)
         if (SameLetters(base, device)) return true;
-    if (base.size() == 4 && base[3] >= u'1' && base[3] <= u'9')
+    // Windows reads the superscript digits one, two and three as the digits too.
+    if (base.size() == 4 &&
+        ((base[3] >= u'1' && base[3] <= u'9') || base[3] == u'\u00B9' || base[3] == u'\u00B2' || base[3] == u'\u00B3'))
         return SameLetters(base.substr(0, 3), u"COM") || SameLetters(base.substr(0, 3), u"LPT");
     return false;
 }
@@ -75,7 +93,11 @@ void AppendVisible(std::u16string& out, char16_t c) {
 } // namespace
 
 bool IsHiddenCharacter(char16_t c) {
-    return IsControlCharacter(c) || IsDirectionControl(c);
+    return IsControlCharacter(c) || IsDirectionControl(c) || IsLookAlikeSeparatorCharacter(c);
+}
+
+bool IsLookAlikeSeparator(char16_t c) {
+    return IsLookAlikeSeparatorCharacter(c);
 }
 
 NameFault PathStepFault(std::u16string_view name) {

@@ -20,12 +20,19 @@ enum class NameFault {
     ControlCharacter, // U+0000-U+001F, U+007F-U+009F
     DirectionControl, // U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069
     TrailingDotOrSpace,
-    DeviceName, // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (with any extension), CONIN$, CONOUT$
+    DeviceName, // CON, PRN, AUX, NUL, COM1-COM9, COM¹-COM³, LPT1-LPT9, LPT¹-LPT³ (with any
+                // extension), CONIN$, CONOUT$
 };
 
-// True for the control characters and the marks and overrides that change the direction text is
-// drawn in: the characters VisibleName spells out.
+// True for the control characters, the marks and overrides that change the direction text is
+// drawn in, and the characters drawn like a path separator (IsLookAlikeSeparator): the characters
+// VisibleName spells out.
 bool IsHiddenCharacter(char16_t c);
+
+// U+2215, U+2044, U+FF0F, U+FF3C, U+29F5, U+29F8, U+29F9: drawn like "/" or "\" but ordinary
+// characters to the file system, so a name may hold them and still be one path step; shown as they
+// are, they would make a row look like a path through folders that do not exist.
+bool IsLookAlikeSeparator(char16_t c);
 
 // Why `name` cannot be one step of a path, or NameFault::None when it can. Looked at in this
 // order: empty; the first character that is a path, control or direction character, by its kind;

@@ -2,12 +2,21 @@
 
 #include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "scan/assigned_reference.h"
 #include "search/build_folder_path.h"
 #include "syshelpers/shell_open.h"
 
 const char16_t kMakerHomePage[] = u"https://qlxq.example/";
 const char16_t kIndexOutOfDateText[] = u"此条目的索引已过期，请新建文件索引";
+const char16_t kAnotherDriveText[] = u"此条目属于另一个驱动器，不能打开";
+const char16_t kDriveUnknownText[] = u"无法确认此条目属于哪个驱动器，不能打开，请新建文件索引";
+const char16_t kElevatedNotOpenedText[] = u"本程序以管理员身份运行，无法以您的用户权限打开，未打开任何内容";
+
+std::u16string UnreadableEntryText(std::uint32_t error) {
+    return u"无法读取此条目，不能打开（错误 " + platform::DecimalText(error) + u"）";
+}
 
 std::u16string RefusedNameText(NameFault fault) {
     switch (fault) {
@@ -42,10 +51,27 @@ NameFault RowNameFault(std::size_t k, const Tfileinfos1& results, const Tfileinf
     return ownName ? PathStepFault(results.name(k)) : NameFault::None;
 }
 
-bool PathIsEntry(const std::u16string& path, std::uint64_t reference) {
-    if (IsAssignedReference(reference)) return true;
-    std::uint64_t id = 0;
-    return platform::FileIdOf(path, id) == 0 && id == reference;
+CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, const IndexOrigin& origin) {
+    CheckedEntry entry;
+    platform::FileIdentity identity;
+    entry.error = platform::HoldFileIdentity(path, identity, entry.hold);
+    if (entry.error != 0) {
+        const bool gone = entry.error == platform::kErrorFileNotFound || entry.error == platform::kErrorPathNotFound;
+        entry.check = gone ? EntryCheck::OutOfDate : EntryCheck::Unreadable;
+        return entry;
+    }
+    // The same number names another entry on another volume, every root the same one: the volume
+    // decides before the number means anything.
+    if (!origin.volumeSerialKnown)
+        entry.check = EntryCheck::DriveUnknown;
+    else if (identity.volumeSerial != origin.volumeSerial)
+        entry.check = EntryCheck::AnotherDrive;
+    else if (IsAssignedReference(reference) || identity.id == reference)
+        entry.check = EntryCheck::Same;
+    else
+        entry.check = EntryCheck::OutOfDate;
+    if (entry.check != EntryCheck::Same) entry.hold.Release();
+    return entry;
 }
 
 namespace {
@@ -63,6 +89,24 @@ std::optional<SelectedEntry> Selected(RowActionView& view, const SearchState& st
     return SelectedEntry{std::size_t(selected), std::move(*paths)};
 }
 
+std::u16string RefusedEntryText(const CheckedEntry& entry) {
+    switch (entry.check) {
+    case EntryCheck::Same: return u"";
+    case EntryCheck::OutOfDate: return kIndexOutOfDateText;
+    case EntryCheck::AnotherDrive: return kAnotherDriveText;
+    case EntryCheck::DriveUnknown: return kDriveUnknownText;
+    case EntryCheck::Unreadable: break;
+    }
+    return UnreadableEntryText(entry.error);
+}
+
+// Hands `target` to the shell by the route ShellOpenRouted picks; an elevated program whose
+// request the desktop shell did not take says so, since the user sees nothing else happen.
+void OpenRouted(RowActionView& view, const std::u16string& target) {
+    const OpenOutcome outcome = ShellOpenRouted(target, u"");
+    if (outcome.route != OpenRoute::Direct && !outcome.accepted) view.SetStatusText(1, kElevatedNotOpenedText);
+}
+
 // Opens `path` when every name on it is a path step and it names the entry numbered `reference`;
 // otherwise panel 1 says why not.
 void OpenChecked(RowActionView& view, const SearchState& state, std::size_t k, bool ownName,
@@ -71,12 +115,13 @@ void OpenChecked(RowActionView& view, const SearchState& state, std::size_t k, b
         view.SetStatusText(1, RefusedNameText(fault));
         return;
     }
-    if (!PathIsEntry(path, reference)) {
-        view.SetStatusText(1, kIndexOutOfDateText);
+    const CheckedEntry entry = CheckEntry(path, reference, state.origin);
+    if (entry.check != EntryCheck::Same) {
+        view.SetStatusText(1, RefusedEntryText(entry));
         return;
     }
-    // A failure to open is the shell's to show; the program adds no message of its own.
-    ShellOpen(path, u"");
+    // The entry stays held until the shell has the request, so it cannot be swapped in between.
+    OpenRouted(view, path);
 }
 } // namespace
 
@@ -96,6 +141,6 @@ void OpenSelectedFolder(RowActionView& view, const SearchState& state) {
                     state.ResultList.parentFileReferenceNumber(entry->k));
 }
 
-void OpenMakerHomePage() {
-    ShellOpen(kMakerHomePage, u"");
+void OpenMakerHomePage(RowActionView& view) {
+    OpenRouted(view, kMakerHomePage);
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "mainwindow/path_step.h"
+#include "platform/file_identity.h"
+#include "scan/index_origin.h"
 #include "scan/tfileinfos1.h"
 
 class SearchState;
@@ -42,26 +44,55 @@ std::optional<RowPaths> PathsOfRow(long selected, const std::u16string& driveTex
 // `ownName`, the element's own name. NameFault::None when every one can.
 NameFault RowNameFault(std::size_t k, const Tfileinfos1& results, const Tfileinfos1& dirs, bool ownName);
 
-// Whether `path` names the entry whose reference number is `reference` now: its file id is that
-// number. False when the path cannot be opened. A number the folder walk assigned itself
-// (IsAssignedReference) names no file on disk and is taken as it is.
-bool PathIsEntry(const std::u16string& path, std::uint64_t reference);
+// What the disk says of a row's path against the index it came from.
+enum class EntryCheck {
+    Same,         // the path names the entry itself, on the volume the index was built from
+    OutOfDate,    // nothing is there now (2, 3), or another entry under that name
+    AnotherDrive, // the path lies on another volume than the index was built from
+    DriveUnknown, // the index does not know its volume, so no path can be said to be its entry's
+    Unreadable,   // the path could not be opened or read for another reason (`error`)
+};
+
+struct CheckedEntry {
+    EntryCheck check = EntryCheck::Unreadable;
+    std::uint32_t error = 0;   // the system's error, for Unreadable and OutOfDate when gone
+    platform::FileHold hold;   // Same: the entry held open (HoldFileIdentity) until this goes
+};
+
+// Whether `path` names the entry whose reference number is `reference` in an index built from the
+// volume that `origin` names (volumeSerial, when volumeSerialKnown). The path is opened in its
+// exact form and held; the volume is compared before anything else, then the file id, except for
+// a number the folder walk assigned itself (IsAssignedReference), which names no file on disk and
+// is taken as it is once the volume is the index's.
+CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, const IndexOrigin& origin);
 
 // What panel 1 says when a row action opens nothing.
 std::u16string RefusedNameText(NameFault fault);
 extern const char16_t kIndexOutOfDateText[];
+extern const char16_t kAnotherDriveText[];
+extern const char16_t kDriveUnknownText[];
+// An entry that could not be read, with the system's error.
+std::u16string UnreadableEntryText(std::uint32_t error);
+// An elevated program whose request the desktop shell did not take (OpenRoute::Refused, or its
+// refusal): nothing was opened with administrator rights.
+extern const char16_t kElevatedNotOpenedText[];
 
 // The row actions over the state's ResultList and DirList. Each does nothing when PathsOfRow gives
 // nothing.
 // The two that open something first make sure of it: every name on the path must be one path step
-// (else panel 1 says why, RefusedNameText), and the path must name the entry itself, not a file
-// renamed, replaced or of another drive since the index was made (else panel 1 says
-// kIndexOutOfDateText). Either way nothing is opened then.
+// (else panel 1 says why, RefusedNameText), and the path must name the entry itself on the drive
+// the index was built from (the state's origin), not a file renamed, replaced or of another drive
+// since (CheckEntry; else panel 1 says kIndexOutOfDateText, kAnotherDriveText, kDriveUnknownText
+// or UnreadableEntryText). Either way nothing is opened then. The entry stays held until the
+// shell has been handed the request. When the program runs elevated and the desktop shell does
+// not take the request, nothing is opened and panel 1 says kElevatedNotOpenedText; any other
+// failure to open is the shell's to show.
 // The full path in panel 1 (a click), as VisibleName shows it.
 void ShowSelectedPath(RowActionView& view, const SearchState& state);
 // The shell opens the full path (double click, "打开文件").
 void OpenSelectedEntry(RowActionView& view, const SearchState& state);
 // The shell opens the folder path ("打开文件夹").
 void OpenSelectedFolder(RowActionView& view, const SearchState& state);
-// The shell opens the maker's home page (the banner, the status bar).
-void OpenMakerHomePage();
+// The shell opens the maker's home page (the banner, the status bar), by the same route, with
+// kElevatedNotOpenedText in panel 1 when it is refused.
+void OpenMakerHomePage(RowActionView& view);

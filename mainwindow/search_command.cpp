@@ -2,6 +2,7 @@
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/search_state.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/text.h"
@@ -22,6 +23,15 @@ SearchView* g_form = nullptr;
 SearchState* g_state = nullptr;
 
 constexpr std::uint16_t kEnterKey = 13;
+
+// The serial number of the volume behind `letter` now, read from its root just before the drive
+// is scanned or walked: the rows' paths are later checked against it, so that the same numbers on
+// another drive are never taken for this index's entries. Not known when the root cannot be read.
+void ReadVolumeSerial(char16_t letter, IndexOrigin& origin) {
+    platform::FileIdentity root;
+    origin.volumeSerialKnown = platform::FileIdentityOf(std::u16string{letter, u':', u'\\'}, root) == 0;
+    origin.volumeSerial = origin.volumeSerialKnown ? root.volumeSerial : 0;
+}
 
 // ResultList starts empty; the rows keep showing what it held (or what they were showing already,
 // when the last run ended before clearing them).
@@ -85,7 +95,13 @@ Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutc
     Built built;
     try {
         if (!view.NewIndexChosen() && loaddt(state)) return Built::Loaded;
+        IndexOrigin volume;
+        ReadVolumeSerial(letter, volume);
         built = Scan(view, state, walk);
+        if (built == Built::Scanned || built == Built::Walked) {
+            state.origin.volumeSerialKnown = volume.volumeSerialKnown;
+            state.origin.volumeSerial = volume.volumeSerial;
+        }
     } catch (...) {
         // An index that could not be built is no index at all: keeping the half-built lists
         // under the new letter would make every later run search them as the whole drive.

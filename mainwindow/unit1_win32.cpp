@@ -431,11 +431,11 @@ void TForm1::N2Click() {
 }
 
 void TForm1::Image1Click() {
-    OpenMakerHomePage();
+    OpenMakerHomePage(*view_);
 }
 
 void TForm1::StatusBar1Click() {
-    OpenMakerHomePage();
+    OpenMakerHomePage(*view_);
 }
 
 // --- messages ------------------------------------------------------------------------------------

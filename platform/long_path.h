@@ -13,4 +13,11 @@ inline constexpr std::size_t kMaxShortPath = 259;
 // already carry a "\\?\" or "\\.\" prefix stay as they are.
 std::u16string LongPathForm(const std::u16string& path);
 
+// `path` in the form that the system takes exactly as written, whatever its length: absolute
+// paths get the "\\?\" prefix ("\\?\D:\..." or "\\?\UNC\server\share\..."), so that no rule
+// of the ordinary form rewrites them first ("D:\x." names "x.", not its sibling "x"; "D:\con"
+// names a file, not the console). Relative paths and paths that already carry a "\\?\" or
+// "\\.\" prefix stay as they are.
+std::u16string ExactPathForm(const std::u16string& path);
+
 } // namespace platform

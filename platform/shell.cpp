@@ -30,9 +30,9 @@ ShellExecutor SetShellExecuteForTests(ShellExecutor executor) {
     return std::exchange(installed(), std::move(executor));
 }
 
-bool ProcessIsElevated() {
+Elevation ProcessElevation() {
     if (installedElevation()) return installedElevation()();
-    return sys::ProcessIsElevated();
+    return sys::ProcessElevation();
 }
 
 std::optional<std::intptr_t> ShellExecuteInDesktop(const ShellRequest& request) {

@@ -34,9 +34,16 @@ using ShellExecutor = std::function<std::intptr_t(const ShellRequest&)>;
 // Returns the executor installed before.
 ShellExecutor SetShellExecuteForTests(ShellExecutor executor);
 
-// True when this process runs with an elevated token (as administrator, with the consent the
-// system asked for). The native stand-in: true for the superuser.
-bool ProcessIsElevated();
+// Whether this process runs with an elevated token (as administrator, with the consent the
+// system asked for), as its token says.
+enum class Elevation {
+    No,
+    Yes,
+    Unknown, // the token could not be opened or read: whoever asks must take it as Yes
+};
+
+// This process's elevation. The native stand-in: Yes for the superuser, No otherwise.
+Elevation ProcessElevation();
 
 // Hands the request to the desktop shell's process, which runs it as the user who is logged on:
 // a value above kShellExecuteMaxError when the desktop shell took the request, one at or below it
@@ -48,8 +55,8 @@ using DesktopShellExecutor = std::function<std::optional<std::intptr_t>(const Sh
 // Like SetShellExecuteForTests, for the requests handed to the desktop shell.
 DesktopShellExecutor SetDesktopShellForTests(DesktopShellExecutor executor);
 
-using ElevationQuery = std::function<bool()>;
-// Answers ProcessIsElevated in place of the system; an empty query restores the system.
+using ElevationQuery = std::function<Elevation()>;
+// Answers ProcessElevation in place of the system; an empty query restores the system.
 ElevationQuery SetElevationForTests(ElevationQuery query);
 
 } // namespace platform

@@ -5,6 +5,6 @@
 
 namespace platform::sys {
 std::intptr_t ShellExecuteDefault(const ShellRequest& request);
-bool ProcessIsElevated();
+Elevation ProcessElevation();
 std::optional<std::intptr_t> ShellExecuteInDesktop(const ShellRequest& request);
 }

@@ -10,12 +10,11 @@ std::u16string ShellWorkingFolder(std::u16string_view target) {
 
 OpenOutcome ShellOpenRouted(const std::u16string& target, const std::u16string& parameters) {
     const platform::ShellRequest request{target, parameters, ShellWorkingFolder(target)};
-    if (!platform::ProcessIsElevated())
+    if (platform::ProcessElevation() == platform::Elevation::No)
         return {platform::ShellExecuteDefault(request) > platform::kShellExecuteMaxError, OpenRoute::Direct};
     if (const auto answer = platform::ShellExecuteInDesktop(request))
         return {*answer > platform::kShellExecuteMaxError, OpenRoute::DesktopShell};
-    return {platform::ShellExecuteDefault(request) > platform::kShellExecuteMaxError,
-            OpenRoute::DirectWithoutDesktopShell};
+    return {false, OpenRoute::Refused};
 }
 
 bool ShellOpen(const std::u16string& target, const std::u16string& parameters) {

@@ -8,25 +8,26 @@
 // "D:\docs\" -> "D:\docs\", "https://host/x" -> "https:").
 std::u16string ShellWorkingFolder(std::u16string_view target);
 
-// The way a request to open goes. What is opened must not inherit administrator rights from this
-// program: when it runs elevated, the request goes to the desktop shell's own process, which runs
-// as the user who is logged on. Only when there is no desktop shell to ask (a bare session, a
-// replaced shell) does an elevated program open directly, and then what it opens is elevated too.
+// The way a request to open goes. What is opened must never inherit administrator rights from
+// this program: when it runs elevated, or its elevation cannot be read, the request goes to the
+// desktop shell's own process, which runs as the user who is logged on; when there is no desktop
+// shell to take it (Explorer not running or restarting, a replaced shell, a COM error, another
+// user's desktop), nothing is opened, since whatever this process opened would run elevated.
 enum class OpenRoute {
-    Direct,                    // not elevated: ShellExecuteW from this process
-    DesktopShell,              // elevated: through the desktop shell, whatever its answer
-    DirectWithoutDesktopShell, // elevated, and no desktop shell: ShellExecuteW from this process
+    Direct,       // not elevated: ShellExecuteW from this process
+    DesktopShell, // elevated or unknown: through the desktop shell, whatever its answer
+    Refused,      // elevated or unknown, and no desktop shell took the request: nothing opened
 };
 
 struct OpenOutcome {
-    bool accepted; // the shell (or the desktop shell) took the request
+    bool accepted; // the shell (or the desktop shell) took the request; never when Refused
     OpenRoute route;
 };
 
 // Asks the shell to run the default action of `target` with `parameters` (possibly empty), in the
 // target's working folder, owned by the calling thread's active window, by the route above. A
-// desktop shell that refuses the request is not bypassed: the request then fails. Nothing is
-// shown by this function.
+// desktop shell that refuses the request, or is not there, is never bypassed: the request then
+// fails. Nothing is shown by this function.
 OpenOutcome ShellOpenRouted(const std::u16string& target, const std::u16string& parameters);
 
 // ShellOpenRouted's answer alone: true when the shell accepted the request; false otherwise (no

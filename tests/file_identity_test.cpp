@@ -1,5 +1,5 @@
 // File ids of real files in a temp folder (inode numbers natively and under Wine, file reference
-// numbers on NTFS): what stays the entry and what does not.
+// numbers on NTFS) and their volume's serial number: what stays the entry and what does not.
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
@@ -71,13 +71,42 @@ TEST_F(FileIdentity, AMissingFolderOnTheWayFails) {
 TEST_F(FileIdentity, TheTestReaderAnswersUntilRestored) {
     Write("a.txt", "a");
     const std::uint64_t real = Id("a.txt");
-    auto previous = platform::SetFileIdForTests([](const std::u16string&, std::uint64_t& id) {
-        id = 77;
+    auto previous = platform::SetFileIdForTests([](const std::u16string&, platform::FileIdentity& identity) {
+        identity = {77, 78};
         return std::uint32_t(0);
     });
     EXPECT_EQ(Id("a.txt"), 77u);
+    platform::FileIdentity identity;
+    platform::FileHold hold;
+    EXPECT_EQ(platform::HoldFileIdentity(Win("a.txt"), identity, hold), 0u);
+    EXPECT_EQ(identity.volumeSerial, 78u);
+    EXPECT_FALSE(hold.holds()); // nothing of the system's to hold
     platform::SetFileIdForTests(std::move(previous));
     EXPECT_EQ(Id("a.txt"), real);
+}
+
+TEST_F(FileIdentity, TheHeldIdentityIsThePlainOneAndOneVolumeHasOneSerial) {
+    Write("a.txt", "a");
+    fs::create_directory(folder.host() / "sub");
+    Write("sub/b.txt", "b");
+    platform::FileIdentity a, b, sub, held;
+    ASSERT_EQ(platform::FileIdentityOf(Win("a.txt"), a), 0u);
+    ASSERT_EQ(platform::FileIdentityOf(Win("sub/b.txt"), b), 0u);
+    ASSERT_EQ(platform::FileIdentityOf(Win("sub") + u"\\", sub), 0u);
+    EXPECT_EQ(a.volumeSerial, b.volumeSerial);
+    EXPECT_EQ(a.volumeSerial, sub.volumeSerial);
+    for (const auto& [name, plain] : {std::pair{"a.txt", a}, std::pair{"sub", sub}}) {
+        platform::FileHold hold;
+        ASSERT_EQ(platform::HoldFileIdentity(Win(name), held, hold), 0u) << name;
+        EXPECT_TRUE(hold.holds());
+        EXPECT_EQ(held.id, plain.id);
+        EXPECT_EQ(held.volumeSerial, plain.volumeSerial);
+    }
+    platform::FileHold hold;
+    held.id = 5;
+    EXPECT_EQ(platform::HoldFileIdentity(Win("none.txt"), held, hold), platform::kErrorFileNotFound);
+    EXPECT_FALSE(hold.holds());
+    EXPECT_EQ(held.id, 5u);
 }
 
 } // namespace

@@ -70,7 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"Com9", u"com9", NameFault::DeviceName},
         StepCase{"Lpt1LongExtension", u"Lpt1.averyveryverylongextension", NameFault::DeviceName},
         StepCase{"ConsoleInput", u"CONIN$", NameFault::DeviceName},
-        StepCase{"ConsoleOutput", u"conout$.x", NameFault::DeviceName}),
+        StepCase{"ConsoleOutput", u"conout$.x", NameFault::DeviceName},
+        StepCase{"ComSuperscriptOne", u"COM\u00B9", NameFault::DeviceName},
+        StepCase{"ComSuperscriptTwoWithExtension", u"com\u00B2.txt", NameFault::DeviceName},
+        StepCase{"ComSuperscriptThreeSpaceBeforeDot", u"Com\u00B3 .log", NameFault::DeviceName},
+        StepCase{"LptSuperscriptOne", u"lpt\u00B9", NameFault::DeviceName},
+        StepCase{"LptSuperscriptTwo", u"LPT\u00B2.doc", NameFault::DeviceName},
+        StepCase{"LptSuperscriptThree", u"LPT\u00B3", NameFault::DeviceName},
+        StepCase{"SuperscriptFourIsNoDevice", u"COM\u2074", NameFault::None},
+        StepCase{"SuperscriptZeroIsNoDevice", u"LPT\u2070", NameFault::None},
+        StepCase{"SuperscriptAfterTheDigit", u"COM1\u00B9", NameFault::None},
+        StepCase{"LookAlikeSlashesAreOrdinaryCharacters", u"AC\u2044DC \u2215 \uFF0F\uFF3C\u29F5\u29F8\u29F9.mp3",
+                 NameFault::None}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 struct VisibleCase {
@@ -101,15 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
         VisibleCase{"Isolates", u"\u2066x\u2069.txt", u"<U+2066>x<U+2069>.txt", u".txt"},
         VisibleCase{"C1AndDelete", u"a\u009F\u007F", u"a<U+009F><U+007F>", u""},
         VisibleCase{"Marks", u"\u200E\u200F\u061C", u"<U+200E><U+200F><U+061C>", u""},
-        VisibleCase{"NextToHidden", u"\u2065\u202F\u00A0", u"\u2065\u202F\u00A0", u""}),
+        VisibleCase{"NextToHidden", u"\u2065\u202F\u00A0", u"\u2065\u202F\u00A0", u""},
+        VisibleCase{"DivisionSlashMakesNoFolder", u"Windows\u2215System32\u2215cmd.exe",
+                    u"Windows<U+2215>System32<U+2215>cmd.exe", u".exe"},
+        VisibleCase{"EveryLookAlikeSeparator", u"\u2215\u2044\uFF0F\uFF3C\u29F5\u29F8\u29F9",
+                    u"<U+2215><U+2044><U+FF0F><U+FF3C><U+29F5><U+29F8><U+29F9>", u""},
+        VisibleCase{"FullwidthBackslashBeforeTheExtension", u"report\uFF3Cx.pdf", u"report<U+FF3C>x.pdf", u".pdf"},
+        VisibleCase{"NextToTheLookAlikes", u"\u2214\u2216\u2043\u2045\uFF0E\u29F4\u29F6\u29F7\u29FA",
+                    u"\u2214\u2216\u2043\u2045\uFF0E\u29F4\u29F6\u29F7\u29FA", u""}),
     [](const testing::TestParamInfo<VisibleCase>& info) { return std::string(info.param.name); });
 
-TEST(HiddenCharacter, ExactlyTheControlAndDirectionCharacters) {
-    int hidden = 0;
-    for (char32_t c = 0; c <= 0xFFFF; ++c)
+TEST(HiddenCharacter, ExactlyTheControlDirectionAndLookAlikeSeparatorCharacters) {
+    int hidden = 0, lookAlike = 0;
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
         if (IsHiddenCharacter(char16_t(c))) ++hidden;
-    // 32 C0 + DEL + 32 C1 + ALM + LRM + RLM + 5 embeddings and overrides + 4 isolates
-    EXPECT_EQ(hidden, 32 + 1 + 32 + 3 + 5 + 4);
+        if (IsLookAlikeSeparator(char16_t(c))) {
+            ++lookAlike;
+            EXPECT_TRUE(IsHiddenCharacter(char16_t(c)));
+            EXPECT_EQ(PathStepFault(std::u16string(1, char16_t(c))), NameFault::None);
+        }
+    }
+    // 32 C0 + DEL + 32 C1 + ALM + LRM + RLM + 5 embeddings and overrides + 4 isolates + 7 look-alikes
+    EXPECT_EQ(hidden, 32 + 1 + 32 + 3 + 5 + 4 + 7);
+    EXPECT_EQ(lookAlike, 7);
 }
 
 } // namespace

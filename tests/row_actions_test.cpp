@@ -26,14 +26,18 @@ struct FakeView : RowActionView {
     void SetStatusText(int panel, const std::u16string& text) override { shown.emplace_back(panel, text); }
 };
 
+constexpr std::uint32_t kSerialD = 0x0D15C0D1, kSerialE = 0x0E15C0E1;
+
 // An index of D: with docs\2019 and a few results in it; the shell's requests are recorded, and
-// the disk holds exactly the index's entries under their numbers (`disk`, path to file id).
+// the disk holds exactly the index's entries under their numbers (`disk`, path to file id), all on
+// the index's own volume unless `volumes` says another (path to serial number).
 struct RowActions : testing::Test {
     FakeView view;
     std::vector<platform::ShellRequest> opened;
     platform::ShellExecutor previous;
     platform::ElevationQuery previousElevation;
     platform::FileIdReader previousIds;
+    std::map<std::u16string, std::uint32_t> volumes;
     std::map<std::u16string, std::uint64_t> disk{{u"D:\\", 5},
                                                  {u"D:\\docs\\", 200},
                                                  {u"D:\\docs\\2019\\", 201},
@@ -54,16 +58,21 @@ struct RowActions : testing::Test {
             opened.push_back(r);
             return std::intptr_t(42);
         });
-        previousElevation = platform::SetElevationForTests([] { return false; });
-        previousIds = platform::SetFileIdForTests([this](const std::u16string& path, std::uint64_t& id) {
+        previousElevation = platform::SetElevationForTests([] { return platform::Elevation::No; });
+        previousIds = platform::SetFileIdForTests([this](const std::u16string& path, platform::FileIdentity& identity) {
             idRequests.push_back(path);
             const auto found = disk.find(path);
             if (found == disk.end()) return std::uint32_t(2);
-            id = found->second;
+            identity.id = found->second;
+            const auto volume = volumes.find(path);
+            identity.volumeSerial = volume == volumes.end() ? kSerialD : volume->second;
             return std::uint32_t(0);
         });
+        state.origin.volumeSerial = kSerialD;
+        state.origin.volumeSerialKnown = true;
     }
     void TearDown() override {
+        state.origin = {};
         platform::SetShellExecuteForTests(std::move(previous));
         platform::SetElevationForTests(std::move(previousElevation));
         platform::SetFileIdForTests(std::move(previousIds));
@@ -140,7 +149,8 @@ TEST_F(RowActions, PathsOfRowUsesTheListsItIsGiven) {
 }
 
 TEST_F(RowActions, HomePageIsOpenedWithEmptyParameters) {
-    OpenMakerHomePage();
+    OpenMakerHomePage(view);
+    EXPECT_TRUE(view.shown.empty());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].target, kMakerHomePage);
     EXPECT_EQ(opened[0].parameters, u"");
@@ -208,15 +218,17 @@ TEST_F(RowActions, AnotherDriveInTheBoxIsOutOfDateNotOpened) {
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, kIndexOutOfDateText}}));
 }
 
-TEST_F(RowActions, NumbersTheFolderWalkAssignedAreOpenedUnchecked) {
+TEST_F(RowActions, NumbersTheFolderWalkAssignedAreTakenAsTheyAreOnTheIndexsVolume) {
     const std::uint64_t file = kAssignedReferenceTag | 7, folder = kAssignedReferenceTag | 8;
     state.DirList.append(u"walked", folder, 5);
     state.ResultList.append(u"same.txt", file, folder);
+    disk[u"D:\\walked\\same.txt"] = 1234; // the file system's own ids, which the walk did not keep
+    disk[u"D:\\walked\\"] = 1235;
     view.selected = 3;
     OpenSelectedEntry(view, state);
     OpenSelectedFolder(view, state);
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\walked\\same.txt", u"D:\\walked\\"}));
-    EXPECT_TRUE(idRequests.empty());
+    EXPECT_EQ(idRequests, (std::vector<std::u16string>{u"D:\\walked\\same.txt", u"D:\\walked\\"}));
     EXPECT_TRUE(view.shown.empty());
 }
 
@@ -227,12 +239,148 @@ TEST_F(RowActions, AnOrdinaryNumberIsCheckedEvenWhenNoFileCarriesIt) {
     EXPECT_FALSE(IsAssignedReference(0x8000000000000000u));
     EXPECT_FALSE(IsAssignedReference(0xFFFFFE0000000001u));
     EXPECT_TRUE(IsAssignedReference(0xFFFFFF0000000001u));
-    EXPECT_FALSE(PathIsEntry(u"D:\\nothing", 0));
-    EXPECT_FALSE(PathIsEntry(u"D:\\nothing", 0x8000000000000000u));
-    EXPECT_TRUE(PathIsEntry(u"D:\\nothing", kAssignedReferenceTag));
-    EXPECT_TRUE(PathIsEntry(u"D:\\a.txt", 100));
-    EXPECT_FALSE(PathIsEntry(u"D:\\a.txt", 101));
+    IndexOrigin origin;
+    origin.volumeSerial = kSerialD;
+    origin.volumeSerialKnown = true;
+    const auto check = [&](const char16_t* path, std::uint64_t reference) {
+        return CheckEntry(path, reference, origin).check;
+    };
+    EXPECT_EQ(check(u"D:\\nothing", 0), EntryCheck::OutOfDate);
+    EXPECT_EQ(check(u"D:\\nothing", 0x8000000000000000u), EntryCheck::OutOfDate);
+    EXPECT_EQ(check(u"D:\\nothing", kAssignedReferenceTag), EntryCheck::OutOfDate); // no file to open
+    EXPECT_EQ(check(u"D:\\a.txt", kAssignedReferenceTag), EntryCheck::Same);
+    EXPECT_EQ(check(u"D:\\a.txt", 100), EntryCheck::Same);
+    EXPECT_EQ(check(u"D:\\a.txt", 101), EntryCheck::OutOfDate);
 }
+
+// The volume comes before the number: a path on another volume is never the entry, whatever
+// number it carries (every NTFS root has the same one), and an index that does not know its
+// volume has no entry it can vouch for. Each case runs both opening actions on a root-level row,
+// D:\a.txt (100) in D:\ (5), with the drive box on `drive`.
+struct VolumeCase {
+    const char* name;
+    const char16_t* drive;
+    bool indexSerialKnown;
+    std::uint32_t pathSerial; // of the row's paths on `drive`
+    bool assigned;            // the row's numbers are the walk's own
+    EntryCheck check;
+    const char16_t* text;     // panel 1, for both actions; empty when both open
+};
+
+class RowActionsOnVolumes : public RowActions, public testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(RowActionsOnVolumes, OnlyTheIndexsOwnVolumeIsOpened) {
+    const VolumeCase& c = GetParam();
+    state.ResultList.clear();
+    if (c.assigned) {
+        state.ResultList.append(u"a.txt", kAssignedReferenceTag | 100, 5);
+    } else {
+        state.ResultList.append(u"a.txt", 100, 5);
+    }
+    const std::u16string letter(1, c.drive[0]);
+    const std::u16string file = letter + u":\\a.txt", root = letter + u":\\";
+    disk[file] = 100; // the same numbers, as every NTFS volume's root has
+    disk[root] = 5;
+    volumes[file] = volumes[root] = c.pathSerial;
+    state.origin.volumeSerial = c.indexSerialKnown ? kSerialD : 0;
+    state.origin.volumeSerialKnown = c.indexSerialKnown;
+    view.drive = c.drive;
+    view.selected = 0;
+
+    EXPECT_EQ(CheckEntry(file, state.ResultList.fileReferenceNumber(0), state.origin).check, c.check);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
+    if (c.check == EntryCheck::Same) {
+        EXPECT_EQ(Targets(), (std::vector<std::u16string>{file, root}));
+        EXPECT_TRUE(view.shown.empty());
+    } else {
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, c.text}, {1, c.text}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowActionsOnVolumes,
+    testing::Values(
+        VolumeCase{"SameVolume", u"D:\\", true, kSerialD, false, EntryCheck::Same, u""},
+        VolumeCase{"AnotherDriveWithTheSameNumbers", u"E:\\", true, kSerialE, false, EntryCheck::AnotherDrive,
+                   kAnotherDriveText},
+        VolumeCase{"AnotherVolumeUnderTheSameLetter", u"D:\\", true, kSerialE, false, EntryCheck::AnotherDrive,
+                   kAnotherDriveText},
+        VolumeCase{"WalkNumbersOnTheSameVolume", u"D:\\", true, kSerialD, true, EntryCheck::Same, u""},
+        VolumeCase{"WalkNumbersOnAnotherDrive", u"E:\\", true, kSerialE, true, EntryCheck::AnotherDrive,
+                   kAnotherDriveText},
+        VolumeCase{"IndexVolumeUnknown", u"D:\\", false, kSerialD, false, EntryCheck::DriveUnknown,
+                   kDriveUnknownText},
+        VolumeCase{"IndexVolumeUnknownWalkNumbers", u"D:\\", false, kSerialD, true, EntryCheck::DriveUnknown,
+                   kDriveUnknownText}),
+    [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RowActions, AnEntryThatCannotBeReadIsNotOpenedAndTheErrorIsSaid) {
+    platform::SetFileIdForTests([](const std::u16string&, platform::FileIdentity&) { return std::uint32_t(32); });
+    view.selected = 0;
+    OpenSelectedEntry(view, state);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, UnreadableEntryText(32)}}));
+    EXPECT_EQ(UnreadableEntryText(32), u"无法读取此条目，不能打开（错误 32）");
+}
+
+// The routes of opening, for a row and for the home page: an elevated program, or one whose
+// elevation cannot be read, opens only through the desktop shell, and when that does not take
+// the request nothing is opened and panel 1 says why.
+struct RouteCase {
+    const char* name;
+    platform::Elevation elevation;
+    std::optional<std::intptr_t> desktop; // the desktop shell's answer; nothing: there is none
+    bool direct;                          // opened by this process
+    bool throughDesktop;                  // asked of the desktop shell
+    bool refused;                         // panel 1 says kElevatedNotOpenedText
+};
+
+class OpeningRoutes : public RowActions, public testing::WithParamInterface<RouteCase> {
+  protected:
+    std::vector<std::u16string> desktopTargets;
+    platform::DesktopShellExecutor previousDesktop;
+    void SetUp() override {
+        RowActions::SetUp();
+        platform::SetElevationForTests([this] { return GetParam().elevation; });
+        previousDesktop = platform::SetDesktopShellForTests([this](const platform::ShellRequest& r) {
+            desktopTargets.push_back(r.target);
+            return GetParam().desktop;
+        });
+    }
+    void TearDown() override {
+        platform::SetDesktopShellForTests(std::move(previousDesktop));
+        RowActions::TearDown();
+    }
+};
+
+TEST_P(OpeningRoutes, AnElevatedProgramNeverOpensByItself) {
+    const RouteCase& c = GetParam();
+    view.selected = 0;
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
+    OpenMakerHomePage(view);
+    const std::vector<std::u16string> all = {u"D:\\a.txt", u"D:\\", kMakerHomePage};
+    EXPECT_EQ(Targets(), c.direct ? all : std::vector<std::u16string>{});
+    EXPECT_EQ(desktopTargets, c.throughDesktop ? all : std::vector<std::u16string>{});
+    using Texts = std::vector<std::pair<int, std::u16string>>;
+    const Texts refusals(3, {1, kElevatedNotOpenedText});
+    EXPECT_EQ(view.shown, c.refused ? refusals : Texts{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpeningRoutes,
+    testing::Values(
+        RouteCase{"NotElevated", platform::Elevation::No, std::intptr_t(33), true, false, false},
+        RouteCase{"ElevatedDesktopShellAnswers", platform::Elevation::Yes, std::intptr_t(33), false, true, false},
+        RouteCase{"ElevatedDesktopShellRefuses", platform::Elevation::Yes, std::intptr_t(5), false, true, true},
+        RouteCase{"ElevatedWithoutDesktopShell", platform::Elevation::Yes, std::nullopt, false, true, true},
+        RouteCase{"TokenUnreadableWithoutDesktopShell", platform::Elevation::Unknown, std::nullopt, false, true,
+                  true},
+        RouteCase{"TokenUnreadableDesktopShellAnswers", platform::Elevation::Unknown, std::intptr_t(33), false,
+                  true, false}),
+    [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
 // Hostile names, in the entry or in a folder on its way: the opening actions refuse them with the
 // reason in panel 1 and ask neither the disk nor the shell; a click shows the path with the hidden
@@ -295,6 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
                     u"D:\\in\\a.txt."},
         HostileCase{"TrailingSpace", u"a.txt ", u"in", NameFault::TrailingDotOrSpace, true, u"D:\\in\\a.txt "},
         HostileCase{"DeviceName", u"con.txt", u"in", NameFault::DeviceName, true, u"D:\\in\\con.txt"},
+        HostileCase{"DeviceNameWithASuperscriptDigit", u"COM\u00B9.txt", u"in", NameFault::DeviceName, true,
+                    u"D:\\in\\COM\u00B9.txt"},
         HostileCase{"EmptyNameWouldOpenTheFolder", u"", u"in", NameFault::Empty, true, u"D:\\in\\"},
         HostileCase{"FolderClimbsOut", u"a.txt", u"..\\..\\Windows", NameFault::PathCharacter, false,
                     u"D:\\..\\..\\Windows\\a.txt"},
@@ -303,6 +453,20 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"FolderWithOverride", u"a.txt", u"x\u202Eb", NameFault::DirectionControl, false,
                     u"D:\\x<U+202E>b\\a.txt"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// A look-alike slash is an ordinary character to the file system: the row opens, but panel 1
+// shows it spelled out, so the path does not seem to pass through folders that are not there.
+TEST_F(RowActions, ALookAlikeSlashIsSpelledOutButTheRowStillOpens) {
+    state.DirList.append(u"Windows\u2215System32", 300, 5);
+    state.ResultList.append(u"cmd\uFF3Cx.exe", 301, 300);
+    disk[u"D:\\Windows\u2215System32\\cmd\uFF3Cx.exe"] = 301;
+    view.selected = 3;
+    ShowSelectedPath(view, state);
+    EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{
+                              {1, u"D:\\Windows<U+2215>System32\\cmd<U+FF3C>x.exe"}}));
+    OpenSelectedEntry(view, state);
+    EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\Windows\u2215System32\\cmd\uFF3Cx.exe"}));
+}
 
 TEST_F(RowActions, TheFirstBadNameFromTheTopDecides) {
     state.DirList.append(u"a\u202E", 300, 5);

@@ -5,6 +5,7 @@
 #include "mainwindow/index_files.h"
 #include "mainwindow/row_actions.h"
 #include "mainwindow/search_state.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
 #include "platform/shell.h"
@@ -1092,6 +1093,50 @@ TEST_P(WalkedDrive, ACutWalkSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, WalkedDrive, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "streaming" : "bulk"; });
+
+// The volume an index is built from is read from the drive's root as it is built, scanned or
+// walked, so that its rows are later checked against that volume; an unreadable root leaves it
+// unknown, and an index that could not be built keeps none.
+TEST_F(SearchCommand, TheIndexsVolumeIsReadFromTheRootAsItIsBuilt) {
+    std::vector<std::u16string> asked;
+    std::uint32_t rootError = 0;
+    auto previous = platform::SetFileIdForTests([&](const std::u16string& path, platform::FileIdentity& identity) {
+        asked.push_back(path);
+        if (rootError != 0) return rootError;
+        identity = {5, 0xC0FFEE};
+        return std::uint32_t(0);
+    });
+    {
+        SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
+        FakeView view;
+        view.noSave = true;
+        Button4Click(view, state);
+        EXPECT_EQ(asked, std::vector<std::u16string>{u"C:\\"});
+        EXPECT_EQ(state.origin.volumeSerial, 0xC0FFEEu);
+        EXPECT_TRUE(state.origin.volumeSerialKnown);
+    }
+    {
+        SimVolumeInstall install(u'D', VolumeOf(TwentyFiveFilesSevenFolders()));
+        rootError = 5;
+        FakeView view;
+        view.drive = u"D:\\";
+        view.noSave = true;
+        Button4Click(view, state);
+        EXPECT_EQ(state.IndexedDrive, u'D');
+        EXPECT_FALSE(state.origin.volumeSerialKnown);
+    }
+    {
+        rootError = 0;
+        FakeView view;
+        view.drive = u"Q:\\"; // nothing behind it: neither scanned nor walked
+        view.noSave = true;
+        Button4Click(view, state);
+        EXPECT_EQ(state.IndexedDrive, u'A');
+        EXPECT_FALSE(state.origin.volumeSerialKnown);
+        EXPECT_EQ(state.origin.volumeSerial, 0u);
+    }
+    platform::SetFileIdForTests(std::move(previous));
+}
 
 TEST_F(SearchCommand, AScanThatWorksIsNotFollowedByAWalk) {
     SimVolumeInstall install(u'C', VolumeOf(kVolumeC));

@@ -55,7 +55,7 @@ struct Shell : testing::Test {
             requests.push_back(r);
             return answer;
         });
-        previousElevation = platform::SetElevationForTests([] { return false; });
+        previousElevation = platform::SetElevationForTests([] { return platform::Elevation::No; });
     }
     void TearDown() override {
         platform::SetShellExecuteForTests(std::move(previous));
@@ -107,12 +107,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellResult,
                                          ResultCase{INTPTR_MIN, false},
                                          ResultCase{INTPTR_MAX, true}));
 
-// The way a request goes, elevated or not, with a desktop shell that takes it, refuses it or is
-// not there: the request reaches exactly one of the two executors, and an elevated process opens
-// by itself only when there is no desktop shell.
+// The way a request goes, elevated or not (or not known), with a desktop shell that takes it,
+// refuses it or is not there: the request reaches at most one of the two executors, and a program
+// that is, or may be, elevated never opens by itself.
 struct RouteCase {
     const char* name;
-    bool elevated;
+    platform::Elevation elevation;
     std::optional<std::intptr_t> desktopAnswer; // nothing: no desktop shell
     std::intptr_t directAnswer;
     OpenRoute route;
@@ -128,7 +128,7 @@ class Route : public Shell, public testing::WithParamInterface<RouteCase> {
     void SetUp() override {
         Shell::SetUp();
         answer = GetParam().directAnswer;
-        platform::SetElevationForTests([this] { return GetParam().elevated; });
+        platform::SetElevationForTests([this] { return GetParam().elevation; });
         previousDesktop = platform::SetDesktopShellForTests([this](const platform::ShellRequest& r) {
             desktopRequests.push_back(r);
             return GetParam().desktopAnswer;
@@ -140,7 +140,7 @@ class Route : public Shell, public testing::WithParamInterface<RouteCase> {
     }
 };
 
-TEST_P(Route, ElevatedOpensThroughTheDesktopShellOnlyDirectlyWithoutOne) {
+TEST_P(Route, ElevatedOpensThroughTheDesktopShellOrNotAtAll) {
     const OpenOutcome outcome = ShellOpenRouted(u"D:\\docs\\a.txt", u"");
     EXPECT_EQ(outcome.route, GetParam().route);
     EXPECT_EQ(outcome.accepted, GetParam().accepted);
@@ -153,23 +153,27 @@ TEST_P(Route, ElevatedOpensThroughTheDesktopShellOnlyDirectlyWithoutOne) {
     }
 }
 
+using platform::Elevation;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Route,
     testing::Values(
-        RouteCase{"NotElevatedOpensDirectly", false, std::intptr_t(42), 42, OpenRoute::Direct, true, 1, 0},
-        RouteCase{"NotElevatedDirectFailure", false, std::intptr_t(42), 2, OpenRoute::Direct, false, 1, 0},
-        RouteCase{"ElevatedGoesToTheDesktopShell", true, std::intptr_t(33), 42, OpenRoute::DesktopShell,
+        RouteCase{"NotElevatedOpensDirectly", Elevation::No, std::intptr_t(42), 42, OpenRoute::Direct, true, 1, 0},
+        RouteCase{"NotElevatedDirectFailure", Elevation::No, std::intptr_t(42), 2, OpenRoute::Direct, false, 1, 0},
+        RouteCase{"ElevatedGoesToTheDesktopShell", Elevation::Yes, std::intptr_t(33), 42, OpenRoute::DesktopShell,
                   true, 0, 1},
-        RouteCase{"ElevatedRefusedByTheDesktopShellIsNotOpenedDirectly", true, std::intptr_t(5), 42,
+        RouteCase{"ElevatedRefusedByTheDesktopShellIsNotOpenedDirectly", Elevation::Yes, std::intptr_t(5), 42,
                   OpenRoute::DesktopShell, false, 0, 1},
-        RouteCase{"ElevatedWithoutDesktopShellOpensDirectly", true, std::nullopt, 42,
-                  OpenRoute::DirectWithoutDesktopShell, true, 1, 1},
-        RouteCase{"ElevatedWithoutDesktopShellDirectFailure", true, std::nullopt, 31,
-                  OpenRoute::DirectWithoutDesktopShell, false, 1, 1}),
+        RouteCase{"ElevatedWithoutDesktopShellOpensNothing", Elevation::Yes, std::nullopt, 42, OpenRoute::Refused,
+                  false, 0, 1},
+        RouteCase{"UnknownElevationGoesToTheDesktopShell", Elevation::Unknown, std::intptr_t(33), 42,
+                  OpenRoute::DesktopShell, true, 0, 1},
+        RouteCase{"UnknownElevationWithoutDesktopShellOpensNothing", Elevation::Unknown, std::nullopt, 42,
+                  OpenRoute::Refused, false, 0, 1}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Shell, TheHomePageTakesTheSameRouteAsAFile) {
-    platform::SetElevationForTests([] { return true; });
+    platform::SetElevationForTests([] { return platform::Elevation::Yes; });
     std::vector<std::u16string> desktop;
     auto previousDesktop = platform::SetDesktopShellForTests([&](const platform::ShellRequest& r) {
         desktop.push_back(r.target);

@@ -8,7 +8,7 @@ namespace platform::sys {
 
 std::intptr_t ShellExecuteDefault(const ShellRequest&) { return kShellNoAssociation; }
 
-bool ProcessIsElevated() { return ::geteuid() == 0; }
+Elevation ProcessElevation() { return ::geteuid() == 0 ? Elevation::Yes : Elevation::No; }
 
 std::optional<std::intptr_t> ShellExecuteInDesktop(const ShellRequest&) { return std::nullopt; }
 

@@ -1,6 +1,7 @@
 // ShellExecuteW on Windows, the token's elevation, and the desktop shell's own ShellExecute.
 #include "platform/shell_calls.h"
 
+#include "platform/win32/token_elevation_win32.h"
 #include "platform/win32/wide_text_win32.h"
 
 #include <windows.h>
@@ -23,14 +24,19 @@ std::intptr_t ShellExecuteDefault(const ShellRequest& request) {
     return reinterpret_cast<std::intptr_t>(result);
 }
 
-bool ProcessIsElevated() {
+Elevation ElevationOfProcess(HANDLE process) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return Elevation::Unknown;
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     const BOOL read = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size);
     CloseHandle(token);
-    return read && elevation.TokenIsElevated != 0;
+    if (!read || size != sizeof(elevation)) return Elevation::Unknown;
+    return elevation.TokenIsElevated != 0 ? Elevation::Yes : Elevation::No;
+}
+
+Elevation ProcessElevation() {
+    return ElevationOfProcess(GetCurrentProcess());
 }
 
 namespace {

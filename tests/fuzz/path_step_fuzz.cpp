@@ -1,13 +1,14 @@
 // The names a row action puts into a path, and the names the list shows, on arbitrary folder lists
 // and names: whenever every name on the way is accepted as a path step, the built path holds
 // exactly those names, one per step, with nothing in it that Windows would read another way; the
-// shown name never holds a hidden character, reads back to the stored one, and its extension is
-// the one the list gives its icon.
+// shown name never holds a hidden character (look-alike separators included), reads back to the
+// stored one, and its extension is the one the list gives its icon.
 //
 // Input: u8 drive letter, u8 start number, then per folder: u8 number, u8 parent, u8 name length,
 // the name's characters; the last "folder" is the entry itself. Characters come from a palette of
 // the ones that matter here (path characters, controls, direction overrides, dots, spaces, the
-// letters of device names and of the shown form), or are any code unit.
+// letters of device names and of the shown form), or are any code unit (so the look-alike
+// separators and the superscript digits, which the seeds hold).
 #include "fuzz_support.h"
 
 #include "mainwindow/icon_cache.h"
@@ -15,6 +16,7 @@
 #include "mainwindow/row_actions.h"
 #include "search/build_folder_path.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -63,7 +65,9 @@ void CheckShown(const std::u16string& name) {
     for (char16_t c : shown) fuzz::Check(!IsHiddenCharacter(c), "the shown name hides nothing");
     if (name.find(u'<') == std::u16string::npos)
         fuzz::Check(Unspell(shown) == name, "the shown name reads back to the stored one");
-    if (PathStepFault(name) == NameFault::None) fuzz::Check(shown == name, "an accepted name is shown as it is");
+    const bool lookAlike = std::any_of(name.begin(), name.end(), IsLookAlikeSeparator);
+    if (PathStepFault(name) == NameFault::None && !lookAlike)
+        fuzz::Check(shown == name, "an accepted name is shown as it is");
     const std::u16string_view extension = ExtensionOf(std::u16string_view(shown));
     fuzz::Check(extension.empty() || extension[0] == u'.', "an extension starts with its dot");
     fuzz::Check(shown.size() >= extension.size() &&
@@ -122,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::u16string& step : steps) {
         fuzz::Check(!step.empty() && step.back() != u'.' && step.back() != u' ', "no step Windows would cut");
         fuzz::Check(step.find_first_of(u"/:*?\"<>|") == std::u16string::npos, "no path character in a step");
-        for (char16_t c : step) fuzz::Check(!IsHiddenCharacter(c), "no hidden character in a step");
+        for (char16_t c : step)
+            fuzz::Check(!IsHiddenCharacter(c) || IsLookAlikeSeparator(c),
+                        "no control or direction character in a step");
     }
     fuzz::Check(paths->folder == full.substr(0, full.size() - own.size()), "the folder path is the full path's front");
     return 0;

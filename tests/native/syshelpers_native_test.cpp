@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 TEST(NativeDrives, NoDriveExistsAndNoRootHasAVolume) {
     EXPECT_EQ(platform::LogicalDriveMask(), 0u);
     EXPECT_EQ(platform::DriveType(u"C:\\"), platform::kDriveNoRootDir);
@@ -17,6 +19,11 @@ TEST(NativeShell, EveryRequestIsRefusedAsHavingNoAssociation) {
     EXPECT_EQ(platform::ShellExecuteDefault({u"/bin/sh", u"", u"/bin/"}),
               platform::kShellNoAssociation);
     EXPECT_FALSE(ShellOpen(u"https://example.com/", u""));
+}
+
+// The superuser stands for an elevated process; whoever else runs the tests is not one.
+TEST(NativeShell, TheSuperuserIsElevated) {
+    EXPECT_EQ(platform::ProcessElevation(), ::geteuid() == 0 ? platform::Elevation::Yes : platform::Elevation::No);
 }
 
 // A test's answers replace the stand-in's and are taken back afterwards.

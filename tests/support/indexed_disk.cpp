@@ -4,24 +4,29 @@
 #include "mainwindow/search_state.h"
 
 IndexedDisk::IndexedDisk(const SearchState& state) {
-    previousIds_ = platform::SetFileIdForTests([&state](const std::u16string& path, std::uint64_t& id) {
+    previousIds_ = platform::SetFileIdForTests([&state](const std::u16string& path, platform::FileIdentity& identity) {
         if (path.empty()) return std::uint32_t(3);
+        identity.volumeSerial = kIndexedDiskSerial;
+        if (path.size() == 3 && path.compare(1, 2, u":\\") == 0) {
+            identity.id = 5; // every root, read as an index is built
+            return std::uint32_t(0);
+        }
         const std::u16string letter(1, path[0]);
         for (std::size_t k = 0; k < state.ResultList.size(); ++k) {
             const auto paths = PathsOfRow(long(k), letter, state.ResultList, state.DirList);
             if (!paths) continue;
             if (paths->full == path) {
-                id = state.ResultList.fileReferenceNumber(k);
+                identity.id = state.ResultList.fileReferenceNumber(k);
                 return std::uint32_t(0);
             }
             if (paths->folder == path) {
-                id = state.ResultList.parentFileReferenceNumber(k);
+                identity.id = state.ResultList.parentFileReferenceNumber(k);
                 return std::uint32_t(0);
             }
         }
         return std::uint32_t(2);
     });
-    previousElevation_ = platform::SetElevationForTests([] { return false; });
+    previousElevation_ = platform::SetElevationForTests([] { return platform::Elevation::No; });
 }
 
 IndexedDisk::~IndexedDisk() {

@@ -1,14 +1,20 @@
 // For tests of the row actions over a simulated or hand-made index: the disk holds exactly what
 // the index in memory says. While one of these lives, a file id is asked of the path that a row of
-// the state's ResultList builds (on any drive letter), and the answer is that element's number, or its
-// folder's number for its folder path; every other path is missing (2). The program runs
-// unelevated meanwhile, so every request to open reaches the shell executor directly.
+// the state's ResultList builds (on any drive letter), and the answer is that element's number,
+// or its folder's number for its folder path; every drive's root is there too, numbered 5; every
+// other path is missing (2). All of them lie on one volume, numbered kIndexedDiskSerial, so an
+// index built meanwhile is that volume's. The program runs unelevated meanwhile, so every request
+// to open reaches the shell executor directly.
 #pragma once
 
 #include "platform/file_identity.h"
 #include "platform/shell.h"
 
+#include <cstdint>
+
 class SearchState;
+
+inline constexpr std::uint32_t kIndexedDiskSerial = 0x51D15C;
 
 class IndexedDisk {
   public:

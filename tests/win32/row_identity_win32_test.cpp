@@ -4,9 +4,12 @@
 #include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "platform/shell.h"
+#include "platform/win32/wide_text_win32.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,7 +51,7 @@ struct RealFiles : testing::Test {
             opened.push_back(r.target);
             return std::intptr_t(42);
         });
-        previousElevation = platform::SetElevationForTests([] { return false; });
+        previousElevation = platform::SetElevationForTests([] { return platform::Elevation::No; });
         state.DirList.clear();
         state.ResultList.clear();
         std::ofstream(folder.host() / u"报告.txt") << "report";
@@ -67,6 +70,11 @@ struct RealFiles : testing::Test {
         }
         file = path + u"报告.txt";
         state.ResultList.append(u"报告.txt", IdOf(file), parent);
+        // As an index built of that drive now would.
+        platform::FileIdentity root;
+        ASSERT_EQ(platform::FileIdentityOf(path.substr(0, 3), root), 0u);
+        state.origin.volumeSerial = root.volumeSerial;
+        state.origin.volumeSerialKnown = true;
     }
     void TearDown() override {
         platform::SetShellExecuteForTests(std::move(previous));
@@ -122,6 +130,36 @@ TEST_F(RealFiles, AnotherDriveLetterFindsNoSuchEntry) {
     OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view.shown, (std::vector<std::u16string>{kIndexOutOfDateText}));
+}
+
+// The same numbers on another volume: the index's serial is another drive's, so nothing opens,
+// though every id on the way matches.
+TEST_F(RealFiles, AnotherVolumesFileWithTheSameNumbersIsNotOpened) {
+    state.origin.volumeSerial ^= 0x00010000;
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(view.shown, (std::vector<std::u16string>{kAnotherDriveText, kAnotherDriveText}));
+}
+
+// The entry is held from its check until the shell has the request: renaming it from inside the
+// shell's call fails with a sharing violation, and succeeds once the request has been handed over.
+TEST_F(RealFiles, TheEntryCannotBeRenamedWhileItIsBeingOpened) {
+    const std::u16string renamed = folder.windows() + u"报告 旧.txt";
+    std::vector<DWORD> errors;
+    platform::SetShellExecuteForTests([&](const platform::ShellRequest& r) {
+        opened.push_back(r.target);
+        std::u16string from = r.target;
+        if (from.back() == u'\\') from.pop_back(); // the folder
+        const std::u16string to = from == file ? renamed : from + u" moved";
+        errors.push_back(MoveFileW(platform::W(from), platform::W(to)) ? 0 : GetLastError());
+        return std::intptr_t(42);
+    });
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
+    EXPECT_EQ(opened, (std::vector<std::u16string>{file, folder.windows()}));
+    EXPECT_EQ(errors, (std::vector<DWORD>{ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION}));
+    EXPECT_TRUE(MoveFileW(platform::W(file), platform::W(renamed)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The drive and shell helpers against the real calls.
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "platform/win32/token_elevation_win32.h"
 #include "platform/win32/wide_text_win32.h"
 #include "syshelpers/drive_letters.h"
 #include "syshelpers/shell_open.h"
@@ -74,7 +75,7 @@ class ShellOpenReal : public testing::Test {
 
     // The program runs unelevated unless a test says otherwise: ShellOpen is ShellExecuteW then.
     void SetUp() override {
-        previousElevation = platform::SetElevationForTests([] { return false; });
+        previousElevation = platform::SetElevationForTests([] { return platform::Elevation::No; });
         wchar_t temp[MAX_PATH + 1];
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
         folder = platform::U(temp) + u"qlxq 打开 " + platform::DecimalText(GetCurrentProcessId()) + u"\\";
@@ -149,14 +150,36 @@ TEST_F(ShellOpenReal, TheDesktopShellRunsTheRequestOrSaysThereIsNone) {
     }
 }
 
-// An elevated program opens through the desktop shell, or by itself only when there is none; the
-// target runs either way.
-TEST_F(ShellOpenReal, AnElevatedProgramStillOpensTheTarget) {
-    platform::SetElevationForTests([] { return true; });
+// An elevated program opens only through the desktop shell: where one answers, the target runs;
+// where none does (a bare session, Wine), nothing runs at all.
+TEST_F(ShellOpenReal, AnElevatedProgramOpensOnlyThroughTheDesktopShell) {
+    platform::SetElevationForTests([] { return platform::Elevation::Yes; });
     const OpenOutcome outcome = ShellOpenRouted(script, u"elevated");
-    EXPECT_TRUE(outcome.accepted);
+    RecordProperty("route", outcome.route == OpenRoute::Refused ? "refused" : "desktop shell");
     EXPECT_NE(outcome.route, OpenRoute::Direct);
-    EXPECT_EQ(WaitForMarker(), "[elevated]");
+    if (outcome.route == OpenRoute::Refused) {
+        EXPECT_FALSE(outcome.accepted);
+        Sleep(1000);
+        EXPECT_EQ(GetFileAttributesW(platform::W(marker)), INVALID_FILE_ATTRIBUTES);
+    } else {
+        EXPECT_TRUE(outcome.accepted);
+        EXPECT_EQ(WaitForMarker(), "[elevated]");
+    }
+}
+
+// The token itself, below the test seam: this process's token is read (elevated or not, as Wine
+// or the system started it), and a handle whose token cannot be opened answers Unknown, never No.
+TEST(TokenElevation, IsReadFromTheTokenAndUnknownWhenItCannotBe) {
+    EXPECT_NE(platform::sys::ElevationOfProcess(GetCurrentProcess()), platform::Elevation::Unknown);
+    EXPECT_EQ(platform::sys::ElevationOfProcess(nullptr), platform::Elevation::Unknown);
+    EXPECT_EQ(platform::sys::ElevationOfProcess(GetCurrentThread()), platform::Elevation::Unknown);
+    // A process handle without the right to query its token.
+    HANDLE limited = OpenProcess(SYNCHRONIZE, FALSE, GetCurrentProcessId());
+    ASSERT_NE(limited, nullptr);
+    const platform::Elevation elevation = platform::sys::ElevationOfProcess(limited);
+    CloseHandle(limited);
+    EXPECT_EQ(elevation, platform::Elevation::Unknown);
+    EXPECT_EQ(platform::ProcessElevation(), platform::sys::ElevationOfProcess(GetCurrentProcess()));
 }
 
 } // namespace

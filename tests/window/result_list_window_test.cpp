@@ -12,6 +12,7 @@
 #include "platform/text.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,10 @@ namespace {
 // What the window asked the shell to open; answered as the shell would for an opened file, or by
 // the system itself for the requests whose target the test wants really tried. The program runs
 // unelevated, so every request goes to the shell directly. The disk holds the prepared index of
-// C: under its numbers (`disk`, path to file id), seen under the letter E: as well; paths not in
-// it are missing.
+// C: under its numbers (`disk`, path to file id), on the volume numbered kSerial, seen under the
+// letter E: as well; paths not in it are missing.
 struct ShellRecorder {
+    static constexpr std::uint32_t kSerial = 0xC0C0;
     std::vector<platform::ShellRequest> requests;
     std::vector<std::intptr_t> answers;
     bool passThrough = false;
@@ -47,11 +49,12 @@ struct ShellRecorder {
             answers.push_back(answer);
             return answer;
         });
-        previousElevation = platform::SetElevationForTests([] { return false; });
-        previousIds = platform::SetFileIdForTests([this](const std::u16string& path, std::uint64_t& id) {
+        previousElevation = platform::SetElevationForTests([] { return platform::Elevation::No; });
+        previousIds = platform::SetFileIdForTests([this](const std::u16string& path, platform::FileIdentity& identity) {
             const auto found = disk.find(path);
             if (found == disk.end()) return std::uint32_t(2);
-            id = found->second;
+            identity.id = found->second;
+            identity.volumeSerial = kSerial;
             return std::uint32_t(0);
         });
     }
@@ -86,11 +89,17 @@ class ResultRows : public WindowTest {
         saved.DirList.append(u"reports", 200, 5);
         saved.DirList.append(u"2019", 201, 200);
         saved.IndexedDrive = u'C';
+        saved.origin.volumeSerial = ShellRecorder::kSerial;
+        saved.origin.volumeSerialKnown = true;
         savedt(saved);
         WriteFile("set.ini", "[set]\r\np=C:\\\r\nm=2\r\n");
         Open(u"CDE");
         SetText(form().Edit1, u"report");
         ClickSearch();
+        // The volume the index was built from, as the saved index keeps it (set again here where
+        // the index files do not keep it yet).
+        form().State().origin.volumeSerial = ShellRecorder::kSerial;
+        form().State().origin.volumeSerialKnown = true;
         ASSERT_EQ(Rows(), (std::vector<std::u16string>{u"report.txt", u"annual report.docx"}));
         ASSERT_EQ(Panel(0), u"找到2个文件");
     }
@@ -178,6 +187,27 @@ TEST_F(ResultRows, BannerAndStatusBarOpenTheHomePage) {
     ClickAt(form().StatusBar1, MAKELPARAM(10, 5));
     EXPECT_EQ(shell.Targets(), (std::vector<std::u16string>{kMakerHomePage, kMakerHomePage}));
     for (const auto& r : shell.requests) EXPECT_EQ(r.parameters, u"");
+}
+
+// Run as administrator where no desktop shell takes the request: the banner and the status bar
+// open nothing, and panel 1 says so.
+TEST_F(ResultRows, ElevatedWithoutADesktopShellTheHomePageIsNotOpenedAndPanelOneSaysSo) {
+    ShellRecorder shell;
+    platform::SetElevationForTests([] { return platform::Elevation::Yes; });
+    int desktopRequests = 0;
+    auto previousDesktop = platform::SetDesktopShellForTests([&](const platform::ShellRequest&) {
+        ++desktopRequests;
+        return std::optional<std::intptr_t>();
+    });
+    Open(u"CDE");
+    ClickAt(form().Image1, MAKELPARAM(20, 20));
+    EXPECT_EQ(Panel(1), kElevatedNotOpenedText);
+    SendMessageW(form().StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L""));
+    ClickAt(form().StatusBar1, MAKELPARAM(10, 5));
+    EXPECT_EQ(Panel(1), kElevatedNotOpenedText);
+    platform::SetDesktopShellForTests(std::move(previousDesktop));
+    EXPECT_EQ(desktopRequests, 2);
+    EXPECT_TRUE(shell.requests.empty());
 }
 
 TEST_F(ResultRows, WithNoRowSelectedNothingHappens) {
