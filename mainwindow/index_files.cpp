@@ -3,7 +3,7 @@
 #include "mainwindow/ansi_names.h"
 #include "mainwindow/in_out_error.h"
 #include "mainwindow/index_record_encoder.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
@@ -199,21 +199,21 @@ void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t 
     check(file.close(), path);
 }
 
-void savedt() {
-    if (IndexedDrive == u'A') return;
+void savedt(const SearchState& state) {
+    if (state.IndexedDrive == u'A') return;
     const std::u16string folder = ExecutableFolder(platform::ModuleFileName());
-    const std::u16string files = IndexFilePath(folder, IndexedDrive, IndexKind::Files);
-    const std::u16string folders = IndexFilePath(folder, IndexedDrive, IndexKind::Folders);
+    const std::u16string files = IndexFilePath(folder, state.IndexedDrive, IndexKind::Files);
+    const std::u16string folders = IndexFilePath(folder, state.IndexedDrive, IndexKind::Folders);
     // Both sizes are checked before the first file is written, so a refusal changes nothing.
-    if (FileList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, files);
-    if (DirList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, folders);
+    if (state.FileList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, files);
+    if (state.DirList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, folders);
     // Both files are written in full before either replaces its index file, and the two
     // replacements follow each other: a failure while writing leaves the earlier pair as it was.
     const AnsiNames names(platform::AnsiCodePage());
-    const std::u16string filesTemporary = writeTemporary(files, FileList, names);
+    const std::u16string filesTemporary = writeTemporary(files, state.FileList, names);
     std::u16string foldersTemporary;
     try {
-        foldersTemporary = writeTemporary(folders, DirList, names);
+        foldersTemporary = writeTemporary(folders, state.DirList, names);
     } catch (...) {
         platform::RemoveFile(filesTemporary);
         throw;
@@ -227,15 +227,15 @@ void savedt() {
     putInPlace(foldersTemporary, folders);
 }
 
-bool loaddt() {
+bool loaddt(SearchState& state) {
     const std::u16string folder = ExecutableFolder(platform::ModuleFileName());
-    const std::u16string files = IndexFilePath(folder, IndexedDrive, IndexKind::Files);
-    const std::u16string folders = IndexFilePath(folder, IndexedDrive, IndexKind::Folders);
+    const std::u16string files = IndexFilePath(folder, state.IndexedDrive, IndexKind::Files);
+    const std::u16string folders = IndexFilePath(folder, state.IndexedDrive, IndexKind::Folders);
     if (!IndexFileExists(files)) return false;
     if (!IndexFileExists(folders)) return false;
     const std::uint32_t codePage = platform::AnsiCodePage();
-    LoadIndexFile(files, FileList, codePage);
-    LoadIndexFile(folders, DirList, codePage);
+    LoadIndexFile(files, state.FileList, codePage);
+    LoadIndexFile(folders, state.DirList, codePage);
     return true;
 }
 

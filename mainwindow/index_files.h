@@ -16,6 +16,8 @@
 #include "mainwindow/index_record.h"
 #include "scan/tfileinfos1.h"
 
+class SearchState;
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,19 +50,19 @@ void SaveIndexFile(const std::u16string& path, const Tfileinfos1& list, std::uin
 //     ends early because the file shrank leaves the same shape, without an error.
 void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage);
 
-// Saves FileList and DirList as the index of IndexedDrive; nothing at all when IndexedDrive is
-// 'A'. Both temporary files are written (files first) before either index file is replaced, and
+// Saves the state's FileList and DirList as the index of its IndexedDrive; nothing at all when
+// IndexedDrive is 'A'. Both temporary files are written (files first) before either index file is replaced, and
 // then "f.db" and "p.db" are replaced one right after the other. A list too large for an index
 // file is refused before anything is written; a failure while writing either file leaves both
 // index files as they were, as does a failure to replace "f.db". Only a failure to replace "p.db"
 // leaves the new "f.db" beside the earlier "p.db". Raises EInOutError; the lists and IndexedDrive
 // never change.
-void savedt();
+void savedt(const SearchState& state);
 
-// Loads the index of IndexedDrive into FileList and DirList. False, with nothing opened or
+// Loads the index of the state's IndexedDrive into its FileList and DirList. False, with nothing opened or
 // changed, when either file does not exist ("f.db" is tested first); true once both are loaded.
 // Raises EInOutError as LoadIndexFile does; a failure in "p.db" leaves FileList loaded.
-bool loaddt();
+bool loaddt(SearchState& state);
 
 // True when `name` is a temporary file name of a save, "<letter>f.db.<process>-<n>.tmp" or
 // "<letter>p.db.<process>-<n>.tmp" with both numbers decimal, as a save writes them (no leading

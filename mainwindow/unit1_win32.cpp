@@ -12,7 +12,6 @@
 #include "mainwindow/row_path_texts.h"
 #include "mainwindow/search_command.h"
 #include "mainwindow/settings.h"
-#include "mainwindow/shared_state.h"
 #include "mainwindow/window_class_win32.h"
 #include "mainwindow/window_text_win32.h"
 #include "platform/module_path.h"
@@ -304,7 +303,7 @@ void TForm1::CreateResultColumns() {
     listWidth_ = int(outer.right - outer.left);
     rows_.FolderTextsFrom([this](std::size_t row) {
         ++folderTextsBuilt_;
-        return FolderColumnText(row);
+        return FolderColumnText(state_, row);
     });
 }
 
@@ -343,7 +342,7 @@ void TForm1::TrackRowTip(POINT at) {
     hit.pt = at;
     const long row = long(SendMessageW(ListView1, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     if (row == tipRow_) return;
-    const std::u16string text = row >= 0 ? FullPathTipText(std::size_t(row)) : std::u16string();
+    const std::u16string text = row >= 0 ? FullPathTipText(state_, std::size_t(row)) : std::u16string();
     RECT place{};
     place.left = LVIR_BOUNDS;
     if (text.empty() ||
@@ -409,8 +408,7 @@ std::u16string TForm1::SettingsFile() const {
 }
 
 void TForm1::FormCreate() {
-    FileList.clear();
-    DirList.clear();
+    state_.Clear();
     RemoveStaleIndexTemporaries(); // left by a copy of the program that ended during a save
 
     const Settings settings = LoadSettings(SettingsFile());
@@ -421,7 +419,6 @@ void TForm1::FormCreate() {
 
     // IconCache starts empty with the window; the rows' icons are looked up through it.
     CreateIconCache();
-    IndexedDrive = u'A';
 
     const std::u16string letters =
         options_.fixedDriveLetters ? options_.fixedDriveLetters() : GetFixedDriveLetters();
@@ -448,15 +445,15 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button4Click() {
-    ::Button4Click(*view_);
+    ::Button4Click(*view_, state_);
 }
 
 void TForm1::Edit1KeyDown(std::uint16_t key) {
-    ::Edit1KeyDown(*view_, key);
+    ::Edit1KeyDown(*view_, state_, key);
 }
 
 void TForm1::savedt() {
-    ::savedt();
+    ::savedt(state_);
 }
 
 template <class F>
@@ -529,11 +526,11 @@ void TForm1::OpenPopupMenu(POINT screen) {
 }
 
 void TForm1::ListView1Click() {
-    ShowSelectedPath(*view_);
+    ShowSelectedPath(*view_, state_);
 }
 
 void TForm1::ListView1DblClick() {
-    OpenSelectedEntry(*view_);
+    OpenSelectedEntry(*view_, state_);
 }
 
 void TForm1::N1Click() {
@@ -541,11 +538,11 @@ void TForm1::N1Click() {
 }
 
 void TForm1::N2Click() {
-    OpenSelectedFolder(*view_);
+    OpenSelectedFolder(*view_, state_);
 }
 
 void TForm1::N3Click() {
-    const std::optional<std::u16string> path = PathToCopy(*view_);
+    const std::optional<std::u16string> path = PathToCopy(*view_, state_);
     if (path && !PutTextOnClipboard(hwnd_, *path)) view_->SetStatusText(1, kClipboardRefusedText);
 }
 

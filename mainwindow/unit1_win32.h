@@ -9,6 +9,7 @@
 
 #include "mainwindow/icon_cache.h"
 #include "mainwindow/result_list_win32.h"
+#include "mainwindow/search_state.h"
 #include "mainwindow/search_view.h"
 #include "mainwindow/win32_handles.h"
 
@@ -80,6 +81,9 @@ class TForm1 {
     // Gives row `row` the small shell icon of its caption's extension, through IconCache.
     void SetItemIcon(std::size_t row);
 
+    // The index in memory and the results the rows show.
+    SearchState& State() { return state_; }
+
     // For tests: the rows as the list view shows them, and how often the popup menu has opened.
     ResultRows& Rows() { return rows_; }
     int PopupMenuOpens() const { return popupOpens_; }
@@ -133,8 +137,9 @@ class TForm1 {
     HWND tooltip_ = nullptr;
     HWND rowTip_ = nullptr;
     long tipRow_ = -1;
-    int listWidth_ = 0; // the list's client width the columns were last fitted to
+    int listWidth_ = 0; // the list's width the folder column was last fitted to
     long long folderTextsBuilt_ = 0;
+    SearchState state_;
     std::unique_ptr<View> view_;
     ResultRows rows_;
     int popupOpens_ = 0;

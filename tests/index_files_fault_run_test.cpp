@@ -7,7 +7,7 @@
 #include "mainwindow/index_files.h"
 
 #include "mainwindow/in_out_error.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 using platform::FileFault;
 using platform::FileStep;
@@ -70,15 +73,15 @@ class IndexFilesFaultRun : public testing::TestWithParam<FaultRunCase> {
         platform::SetModuleFileNameForTests(folder.windows() + u"qlxq.exe");
         platform::SetAnsiCodePageForTests(1252);
         platform::ClearFileFaults();
-        IndexedDrive = u'D';
+        state.IndexedDrive = u'D';
     }
     void TearDown() override {
         platform::ClearFileFaults();
         platform::SetModuleFileNameForTests(u"");
         platform::SetAnsiCodePageForTests(0);
-        FileList.clear();
-        DirList.clear();
-        IndexedDrive = u'A';
+        state.FileList.clear();
+        state.DirList.clear();
+        state.IndexedDrive = u'A';
     }
     TempFolder folder;
 };
@@ -87,18 +90,18 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
     const FaultRunCase& c = GetParam();
     const Tfileinfos1 earlierFiles = Entries(u"old", 100), earlierDirs = Entries(u"olddir", 20000);
     const Tfileinfos1 newerFiles = Entries(u"new", 40000), newerDirs = Entries(u"newdir", 60000);
-    FileList = earlierFiles;
-    DirList = earlierDirs;
-    savedt();
+    state.FileList = earlierFiles;
+    state.DirList = earlierDirs;
+    savedt(state);
     const auto earlierF = ReadBytes(folder.host() / "Df.db");
     const auto earlierP = ReadBytes(folder.host() / "Dp.db");
-    FileList = newerFiles; // a save writes these; a load replaces them
-    DirList = newerDirs;
+    state.FileList = newerFiles; // a save writes these; a load replaces them
+    state.DirList = newerDirs;
 
     for (const FileFault& f : c.faults)
         platform::InjectFileFault(f);
     try {
-        c.run == Run::Save ? savedt() : void(loaddt());
+        c.run == Run::Save ? savedt(state) : void(loaddt(state));
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, c.code);
@@ -120,11 +123,11 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
         EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Df.db", "Dp.db"}));
     }
 
-    FileList.clear();
-    DirList.clear();
-    ASSERT_TRUE(loaddt());
-    ExpectLists(FileList, c.filesAfter == Which::Earlier ? earlierFiles : newerFiles, "files");
-    ExpectLists(DirList, earlierDirs, "folders");
+    state.FileList.clear();
+    state.DirList.clear();
+    ASSERT_TRUE(loaddt(state));
+    ExpectLists(state.FileList, c.filesAfter == Which::Earlier ? earlierFiles : newerFiles, "files");
+    ExpectLists(state.DirList, earlierDirs, "folders");
 }
 
 constexpr const char16_t* kF = u"Df.db";

@@ -1,5 +1,5 @@
 #include "mainwindow/row_path_texts.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +28,24 @@ struct FakeView : RowActionView {
 // docs\2019; 4 a plain name in a folder whose name holds an override; 5 a plain name in a folder
 // whose name climbs out of it. The disk holds every entry of the index under its number.
 struct RowPathTexts : testing::Test {
+    SearchState state;
     FakeView view;
     platform::FileIdReader previousIds;
     std::map<std::u16string, std::uint64_t> disk{{u"D:\\a.txt", 100}, {u"D:\\docs\\2019\\报告.doc", 101}};
 
     void SetUp() override {
-        DirList.clear();
-        ResultList.clear();
-        DirList.append(u"docs", 200, 5);
-        DirList.append(u"2019", 201, 200);
-        DirList.append(u"x\u202Eb", 300, 5);
-        DirList.append(u"..\\..\\Windows", 301, 5);
-        DirList.append(u"orphan", 400, 998);
-        ResultList.append(u"a.txt", 100, 5);
-        ResultList.append(u"报告.doc", 101, 201);
-        ResultList.append(u"lost.txt", 102, 400);
-        ResultList.append(u"invoice\u202Efdp.exe", 103, 201);
-        ResultList.append(u"a.txt", 104, 300);
-        ResultList.append(u"a.txt", 105, 301);
-        IndexedDrive = u'D';
+        state.BeginIndex(u'D');
+        state.DirList.append(u"docs", 200, 5);
+        state.DirList.append(u"2019", 201, 200);
+        state.DirList.append(u"x\u202Eb", 300, 5);
+        state.DirList.append(u"..\\..\\Windows", 301, 5);
+        state.DirList.append(u"orphan", 400, 998);
+        state.ResultList.append(u"a.txt", 100, 5);
+        state.ResultList.append(u"报告.doc", 101, 201);
+        state.ResultList.append(u"lost.txt", 102, 400);
+        state.ResultList.append(u"invoice\u202Efdp.exe", 103, 201);
+        state.ResultList.append(u"a.txt", 104, 300);
+        state.ResultList.append(u"a.txt", 105, 301);
         previousIds = platform::SetFileIdForTests([this](const std::u16string& path, std::uint64_t& id) {
             const auto found = disk.find(path);
             if (found == disk.end()) return std::uint32_t(2);
@@ -54,12 +53,7 @@ struct RowPathTexts : testing::Test {
             return std::uint32_t(0);
         });
     }
-    void TearDown() override {
-        platform::SetFileIdForTests(std::move(previousIds));
-        DirList.clear();
-        ResultList.clear();
-        IndexedDrive = u'A';
-    }
+    void TearDown() override { platform::SetFileIdForTests(std::move(previousIds)); }
 };
 
 struct RowCase {
@@ -79,15 +73,15 @@ TEST_P(RowPathTextsOfRow, ColumnTipAndCopy) {
     const RowCase& c = GetParam();
     view.drive = c.box;
     view.selected = c.row;
-    EXPECT_EQ(FolderColumnText(std::size_t(c.row)), c.column);
-    EXPECT_EQ(FullPathTipText(std::size_t(c.row)), c.tip);
+    EXPECT_EQ(FolderColumnText(state, std::size_t(c.row)), c.column);
+    EXPECT_EQ(FullPathTipText(state, std::size_t(c.row)), c.tip);
 
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0], std::make_pair(1, c.clicked));
 
     view.shown.clear();
-    EXPECT_EQ(PathToCopy(view), c.copied);
+    EXPECT_EQ(PathToCopy(view, state), c.copied);
     if (c.copied) {
         EXPECT_TRUE(view.shown.empty());
     } else {
@@ -123,7 +117,7 @@ TEST_F(RowPathTexts, AFileOfTheSameNameOnTheBoxsDriveIsNotCopied) {
     disk[u"E:\\docs\\2019\\报告.doc"] = 101; // even under the same number
     view.drive = u"E:\\";
     view.selected = 1;
-    EXPECT_EQ(PathToCopy(view), std::nullopt);
+    EXPECT_EQ(PathToCopy(view, state), std::nullopt);
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, kIndexOutOfDateText}}));
 }
 
@@ -137,21 +131,21 @@ TEST_F(RowPathTexts, NothingBehindTheRowGivesNothing) {
     for (const Case& c : {Case{-1, u"D:\\"}, Case{6, u"D:\\"}, Case{0, u""}}) {
         view.selected = c.row;
         view.drive = c.box;
-        EXPECT_EQ(PathToCopy(view), std::nullopt) << c.row;
+        EXPECT_EQ(PathToCopy(view, state), std::nullopt) << c.row;
     }
     EXPECT_TRUE(view.shown.empty());
-    EXPECT_EQ(FolderColumnText(6), u"");
-    EXPECT_EQ(FullPathTipText(6), u"");
+    EXPECT_EQ(FolderColumnText(state, 6), u"");
+    EXPECT_EQ(FullPathTipText(state, 6), u"");
     // No index in memory: nothing to say where a row is.
-    IndexedDrive = u'A';
-    EXPECT_EQ(FolderColumnText(0), u"");
-    EXPECT_EQ(FullPathTipText(0), u"");
+    state.ForgetIndex();
+    EXPECT_EQ(FolderColumnText(state, 0), u"");
+    EXPECT_EQ(FullPathTipText(state, 0), u"");
 }
 
 TEST_F(RowPathTexts, AControlCharacterInAFolderIsSpelledOutInTheColumn) {
-    DirList.append(u"tab\there\0nul"s, 500, 5);
-    ResultList.append(u"f", 106, 500);
-    EXPECT_EQ(FolderColumnText(6), u"D:\\tab<U+0009>here<U+0000>nul\\");
+    state.DirList.append(u"tab\there\0nul"s, 500, 5);
+    state.ResultList.append(u"f", 106, 500);
+    EXPECT_EQ(FolderColumnText(state, 6), u"D:\\tab<U+0009>here<U+0000>nul\\");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "mainwindow/row_actions.h"
 #include "mainwindow/row_path_texts.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -36,16 +36,17 @@ class RowsAndKeys : public WindowTest {
     // with a direction override. The disk (`shell`) knows every one of them.
     void SearchEqualNames(ShellRecorder& shell) {
         Open(u"CDE");
+        SearchState& state = form().State();
+        state.BeginIndex(u'D');
         for (int i = 1; i <= kProjects; ++i) {
-            DirList.append(Project(i), 200 + i, 5);
-            FileList.append(u"README.md", 1000 + i, 200 + i);
+            state.DirList.append(Project(i), 200 + i, 5);
+            state.FileList.append(u"README.md", 1000 + i, 200 + i);
             shell.disk[u"D:\\" + Project(i) + u"\\README.md"] = 1000 + i;
         }
-        DirList.append(u"docs", 300, 207);
-        FileList.append(u"README.md", 1100, 300);
-        FileList.append(u"README\u202Edm.exe", 1101, 207);
+        state.DirList.append(u"docs", 300, 207);
+        state.FileList.append(u"README.md", 1100, 300);
+        state.FileList.append(u"README\u202Edm.exe", 1101, 207);
         shell.disk[u"D:\\project07\\docs\\README.md"] = 1100;
-        IndexedDrive = u'D';
         SetText(form().ComboBox1, u"D:\\");
         SetText(form().Edit1, u"README");
         ClickSearch();
@@ -168,6 +169,7 @@ TEST_F(RowsAndKeys, RestingOnARowShowsItsFullPath) {
         SetCursorPos(at.x, at.y);
         // The mouse arrives and rests: the tip shows after the system's wait.
         PostMessageW(form().ListView1, WM_MOUSEMOVE, 0, inList);
+        Pump(); // the tip of the row before goes
         for (int i = 0; i < 150 && !IsWindowVisible(tip); ++i) {
             Pump();
             Sleep(20);
@@ -354,11 +356,12 @@ TEST_F(RowsAndKeys, HeaderDividersResizeTheColumns) {
 // keys scroll.
 TEST_F(RowsAndKeys, AMillionRowsBuildOnlyTheFoldersDrawn) {
     Open(u"CDE");
+    SearchState& state = form().State();
+    state.BeginIndex(u'D');
     constexpr int kFolders = 1000, kFiles = 1000000;
-    for (int i = 0; i < kFolders; ++i) DirList.append(u"dir" + platform::DecimalText(i), 10 + i, 5);
+    for (int i = 0; i < kFolders; ++i) state.DirList.append(u"dir" + platform::DecimalText(i), 10 + i, 5);
     for (int i = 0; i < kFiles; ++i)
-        FileList.append(u"f" + platform::DecimalText(i) + u".dat", 100000 + std::uint64_t(i), 10 + i % kFolders);
-    IndexedDrive = u'D';
+        state.FileList.append(u"f" + platform::DecimalText(i) + u".dat", 100000 + std::uint64_t(i), 10 + i % kFolders);
     SetText(form().ComboBox1, u"D:\\");
     SetText(form().Edit1, u".dat");
     ClickSearch();
