@@ -40,16 +40,25 @@ std::u16string ResultRows::ShownCaption(std::size_t row) const {
     return VisibleName(Caption(row));
 }
 
+namespace {
+void CopyText(const std::u16string& text, LVITEMW& item) {
+    const std::size_t n = std::min<std::size_t>(text.size(), std::size_t(item.cchTextMax) - 1);
+    for (std::size_t i = 0; i < n; ++i) item.pszText[i] = wchar_t(text[i]);
+    item.pszText[n] = L'\0';
+}
+} // namespace
+
 void ResultRows::OnGetDispInfo(NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
     if (item.iItem < 0) return;
     const std::size_t row = std::size_t(item.iItem);
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::u16string name = ShownCaption(row);
-        const std::size_t n = std::min<std::size_t>(name.size(), std::size_t(item.cchTextMax) - 1);
-        for (std::size_t i = 0; i < n; ++i) item.pszText[i] = wchar_t(name[i]);
-        item.pszText[n] = L'\0';
+    if (item.iSubItem == kFolderColumn) {
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+            CopyText(folder_ ? folder_(row) : std::u16string(), item);
+        return;
     }
+    if (item.iSubItem != kNameColumn) return;
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) CopyText(ShownCaption(row), item);
     if (item.mask & LVIF_IMAGE) {
         if (Image(row) == kImageNotResolved) {
             if (resolve_) resolve_(row);

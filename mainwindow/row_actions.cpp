@@ -74,6 +74,17 @@ CheckedEntry CheckEntry(const std::u16string& path, std::uint64_t reference, con
     return entry;
 }
 
+std::u16string RefusedEntryText(const CheckedEntry& entry) {
+    switch (entry.check) {
+    case EntryCheck::Same: return u"";
+    case EntryCheck::OutOfDate: return kIndexOutOfDateText;
+    case EntryCheck::AnotherDrive: return kAnotherDriveText;
+    case EntryCheck::DriveUnknown: return kDriveUnknownText;
+    case EntryCheck::Unreadable: break;
+    }
+    return UnreadableEntryText(entry.error);
+}
+
 namespace {
 struct SelectedEntry {
     std::size_t k;
@@ -87,17 +98,6 @@ std::optional<SelectedEntry> Selected(RowActionView& view, const SearchState& st
     auto paths = PathsOfRow(selected, view.DriveText(), state.ResultList, state.DirList);
     if (!paths) return std::nullopt;
     return SelectedEntry{std::size_t(selected), std::move(*paths)};
-}
-
-std::u16string RefusedEntryText(const CheckedEntry& entry) {
-    switch (entry.check) {
-    case EntryCheck::Same: return u"";
-    case EntryCheck::OutOfDate: return kIndexOutOfDateText;
-    case EntryCheck::AnotherDrive: return kAnotherDriveText;
-    case EntryCheck::DriveUnknown: return kDriveUnknownText;
-    case EntryCheck::Unreadable: break;
-    }
-    return UnreadableEntryText(entry.error);
 }
 
 // Hands `target` to the shell by the route ShellOpenRouted picks; an elevated program whose

@@ -73,6 +73,9 @@ extern const char16_t kAnotherDriveText[];
 extern const char16_t kDriveUnknownText[];
 // An entry that could not be read, with the system's error.
 std::u16string UnreadableEntryText(std::uint32_t error);
+// What panel 1 says when CheckEntry found the path not to be the entry's: one of the texts above;
+// empty for EntryCheck::Same.
+std::u16string RefusedEntryText(const CheckedEntry& entry);
 // An elevated program whose request the desktop shell did not take (OpenRoute::Refused, or its
 // refusal): nothing was opened with administrator rights.
 extern const char16_t kElevatedNotOpenedText[];

@@ -3,11 +3,13 @@
 
 #include "mainwindow/app_error.h"
 #include "mainwindow/banner_win32.h"
+#include "mainwindow/clipboard_win32.h"
 #include "mainwindow/dpi_win32.h"
 #include "mainwindow/error_display_win32.h"
 #include "mainwindow/index_files.h"
 #include "mainwindow/resource_ids.h"
 #include "mainwindow/row_actions.h"
+#include "mainwindow/row_path_texts.h"
 #include "mainwindow/search_command.h"
 #include "mainwindow/settings.h"
 #include "mainwindow/window_class_win32.h"
@@ -21,6 +23,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -74,7 +78,12 @@ const ControlRow kControls[] = {
     {&TForm1::StatusBar1, STATUSCLASSNAMEW, L"", 0, 437, 447, 19, SBARS_SIZEGRIP, 0},
 };
 
-constexpr int kListColumnWidth = 400;
+// The name column gives up part of its designed 400 pixels so that the folder column beside it
+// can be seen at the designed window size; the folder column takes the rest of the list's width,
+// and what the list gains when the window grows.
+constexpr int kNameColumnWidth = 190;
+constexpr int kFolderColumnMinWidth = 120;
+constexpr int kListHeight = 174;
 constexpr int kStatusPanel0Width = 100;
 constexpr int kImageSize = 16;
 // The drop-down list of the drive box opens below its text field, this tall at 96 DPI.
@@ -115,8 +124,15 @@ class TForm1::View : public SearchView, public RowActionView {
     void SetStatusText(int panel, const std::u16string& text) override {
         SendMessageW(f_.StatusBar1, SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(platform::W(text)));
     }
-    void ShowRowsOf(const Tfileinfos1& rows) override { f_.rows_.Show(rows); }
-    void ClearRows() override { f_.rows_.Clear(); }
+    // A tip shown for a row would stay with the text of what the row showed before.
+    void ShowRowsOf(const Tfileinfos1& rows) override {
+        f_.HideRowTip();
+        f_.rows_.Show(rows);
+    }
+    void ClearRows() override {
+        f_.HideRowTip();
+        f_.rows_.Clear();
+    }
     void AddRow(const NameView& name) override { f_.addfl(name); }
     void ProcessMessages() override {
         f_.rows_.Flush();
@@ -224,13 +240,7 @@ void TForm1::CreateControls() {
     SetWindowSubclass(Edit1, Edit1Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     SetWindowSubclass(StatusBar1, StatusBar1Proc, 1, reinterpret_cast<DWORD_PTR>(this));
 
-    // The result list: one column, small images, owner data (rows_ answers for the captions).
-    SendMessageW(ListView1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_DOUBLEBUFFER, LVS_EX_DOUBLEBUFFER);
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.cx = Scale(kListColumnWidth);
-    column.pszText = const_cast<wchar_t*>(L"文件名");
-    SendMessageW(ListView1, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    CreateResultColumns();
     // The shell's small icons are SM_CXSMICON wide, which follows the DPI.
     const int imageSize = std::max(Scale(kImageSize), GetSystemMetrics(SM_CXSMICON));
     ImageList1.reset(ImageList_Create(imageSize, imageSize, ILC_COLOR32 | ILC_MASK, 0, 64));
@@ -242,6 +252,7 @@ void TForm1::CreateControls() {
     if (!PopupMenu1) throw AppError(LastErrorText(u"CreatePopupMenu"));
     AppendMenuW(PopupMenu1.get(), MF_STRING, N1, L"打开文件");
     AppendMenuW(PopupMenu1.get(), MF_STRING, N2, L"打开文件夹");
+    AppendMenuW(PopupMenu1.get(), MF_STRING, N3, L"复制完整路径");
 
     // The hints of the two check boxes.
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -263,6 +274,94 @@ void TForm1::CreateControls() {
             SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         }
     }
+    CreateRowTip();
+}
+
+void TForm1::CreateResultColumns() {
+    // Small images, owner data (rows_ answers for the captions and the folders), the whole row
+    // taking a click so that a click on the folder selects its row too.
+    const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT;
+    SendMessageW(ListView1, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    RECT client;
+    GetClientRect(ListView1, &client);
+    const int folderWidth = std::max(Scale(kFolderColumnMinWidth), int(client.right) -
+                                                                       GetSystemMetrics(SM_CXVSCROLL) -
+                                                                       Scale(kNameColumnWidth));
+    const std::pair<const wchar_t*, int> columns[] = {{L"文件名", Scale(kNameColumnWidth)},
+                                                      {L"所在文件夹", folderWidth}};
+    for (int i = 0; i < 2; ++i) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.cx = columns[i].second;
+        column.pszText = const_cast<wchar_t*>(columns[i].first);
+        column.iSubItem = i;
+        if (SendMessageW(ListView1, LVM_INSERTCOLUMNW, WPARAM(i), reinterpret_cast<LPARAM>(&column)) != i)
+            throw AppError(u"LVM_INSERTCOLUMNW failed for column " + platform::DecimalText(i));
+    }
+    RECT outer;
+    GetWindowRect(ListView1, &outer);
+    listWidth_ = int(outer.right - outer.left);
+    rows_.FolderTextsFrom([this](std::size_t row) {
+        ++folderTextsBuilt_;
+        return FolderColumnText(state_, row);
+    });
+}
+
+// The list view's own info tips are not shown by every list view (Wine's shows none), so the full
+// path of the row under the mouse is a tooltip of the window's own, one tool over the list whose
+// place is the row's and whose text is the row's path.
+void TForm1::CreateRowTip() {
+    rowTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                              instance_, nullptr);
+    if (!rowTip_) return; // the rows work without it
+    SendMessageW(rowTip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = ListView1;
+    tool.uId = 1;
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(rowTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SetWindowSubclass(ListView1, ListView1Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TForm1::HideRowTip() {
+    if (!rowTip_) return;
+    tipRow_ = -1;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = ListView1;
+    tool.uId = 1;
+    SendMessageW(rowTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool)); // an empty place
+    SendMessageW(rowTip_, TTM_POP, 0, 0);
+}
+
+void TForm1::TrackRowTip(POINT at) {
+    if (!rowTip_) return;
+    LVHITTESTINFO hit{};
+    hit.pt = at;
+    const long row = long(SendMessageW(ListView1, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (row == tipRow_) return;
+    const std::u16string text = row >= 0 ? FullPathTipText(state_, std::size_t(row)) : std::u16string();
+    RECT place{};
+    place.left = LVIR_BOUNDS;
+    if (text.empty() ||
+        !SendMessageW(ListView1, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&place))) {
+        HideRowTip();
+        return;
+    }
+    tipRow_ = row;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = ListView1;
+    tool.uId = 1;
+    tool.rect = place;
+    tool.lpszText = const_cast<wchar_t*>(platform::W(text));
+    // Hidden first: a tip already shown for another row would otherwise stay with its old text;
+    // the next move over the new row shows it again after the usual wait.
+    SendMessageW(rowTip_, TTM_POP, 0, 0);
+    SendMessageW(rowTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(rowTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TForm1::Layout(int width, int height) {
@@ -272,8 +371,20 @@ void TForm1::Layout(int width, int height) {
     RECT bar;
     GetWindowRect(StatusBar1, &bar);
     const int barHeight = bar.bottom - bar.top;
-    const int listHeight = Scale(174);
+    // The list keeps the top it has in the designed window, under the search box, and takes every
+    // pixel down to the status bar: a larger window shows more rows. The window is never smaller
+    // than designed (WM_GETMINMAXINFO), so the list is never shorter than designed either.
+    const int listTop = Scale(kDesignHeight) - barHeight - Scale(kListHeight);
+    const int listHeight = std::max(Scale(kListHeight), height - barHeight - listTop);
     MoveWindow(ListView1, 0, height - barHeight - listHeight, width, listHeight, TRUE);
+    if (listWidth_ > 0 && width != listWidth_) {
+        // What the list gains or loses in width goes to the folder column, whatever width the
+        // user has dragged it to.
+        const int folderWidth = int(SendMessageW(ListView1, LVM_GETCOLUMNWIDTH, ResultRows::kFolderColumn, 0));
+        SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, ResultRows::kFolderColumn,
+                     MAKELPARAM(std::max(Scale(kFolderColumnMinWidth), folderWidth + width - listWidth_), 0));
+        listWidth_ = width;
+    }
     int parts[2] = {Scale(kStatusPanel0Width), -1};
     SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
 }
@@ -430,6 +541,39 @@ void TForm1::N2Click() {
     OpenSelectedFolder(*view_, state_);
 }
 
+void TForm1::N3Click() {
+    const std::optional<std::u16string> path = PathToCopy(*view_, state_);
+    if (path && !PutTextOnClipboard(hwnd_, *path)) view_->SetStatusText(1, kClipboardRefusedText);
+}
+
+void TForm1::DialogKey(UINT id) {
+    // Only the result list's keys are ours: Enter in the search box never comes here (it asks for
+    // the key itself), and elsewhere Enter and Esc do what they did before, nothing.
+    if (GetFocus() != ListView1) return;
+    if (id == IDOK) {
+        // As a double click does: the path in panel 1, then the entry opened.
+        EventBoundary([this] {
+            ListView1Click();
+            ListView1DblClick();
+        });
+    } else if (id == IDCANCEL) {
+        // Back to the search box, its text selected as the Tab key leaves it.
+        SetFocus(Edit1);
+        SendMessageW(Edit1, EM_SETSEL, 0, -1);
+    }
+}
+
+bool TForm1::FocusFirstRow() {
+    if (SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0) <= 0) return false;
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(ListView1, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    SendMessageW(ListView1, LVM_ENSUREVISIBLE, 0, FALSE);
+    SetFocus(ListView1);
+    return true;
+}
+
 void TForm1::Image1Click() {
     OpenMakerHomePage(*view_);
 }
@@ -480,6 +624,11 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             EventBoundary([this] { N1Click(); });
         } else if (from == nullptr && code == 0 && id == N2) {
             EventBoundary([this] { N2Click(); });
+        } else if (from == nullptr && code == 0 && id == N3) {
+            EventBoundary([this] { N3Click(); });
+        } else if (from == nullptr && (id == IDOK || id == IDCANCEL)) {
+            // Enter and Esc as the UI loop's dialog navigation delivers them.
+            DialogKey(id);
         }
         return 0;
     }
@@ -546,6 +695,12 @@ LRESULT TForm1::OnNotify(const NMHDR& hdr, LPARAM lp) {
         case NM_DBLCLK:
             EventBoundary([this] { ListView1DblClick(); });
             return 0;
+        case LVN_KEYDOWN: {
+            const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(lp);
+            if (key.wVKey == 'C' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0)
+                EventBoundary([this] { N3Click(); });
+            return 0;
+        }
         case NM_RCLICK: {
             POINT at;
             GetCursorPos(&at);
@@ -574,6 +729,10 @@ LRESULT CALLBACK TForm1::Edit1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UI
         return code;
     }
     case WM_KEYDOWN: {
+        // Down goes on from the box into the rows, as in a list below a search field.
+        if (wp == VK_DOWN && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+            form->FocusFirstRow())
+            return 0;
         const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
         try {
             form->EventBoundary([&] { form->Edit1KeyDown(std::uint16_t(wp)); });
@@ -600,6 +759,37 @@ LRESULT CALLBACK TForm1::Edit1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UI
         break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, Edit1Proc, 1);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK TForm1::ListView1Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                       DWORD_PTR data) {
+    auto* form = reinterpret_cast<TForm1*>(data);
+    switch (msg) {
+    case WM_MOUSEMOVE:
+        form->TrackRowTip(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        [[fallthrough]];
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+        MSG relayed{hwnd, msg, wp, lp, 0, {}};
+        if (form->rowTip_) SendMessageW(form->rowTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+        break;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_VSCROLL:
+    case WM_KEYDOWN:
+    case WM_MOUSELEAVE:
+        // The rows move under the mouse, or the user has turned to the keyboard.
+        form->HideRowTip();
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, ListView1Proc, 1);
         break;
     }
     return DefSubclassProc(hwnd, msg, wp, lp);

@@ -54,6 +54,7 @@ class TForm1 {
     UniqueMenu PopupMenu1;
     static constexpr UINT N1 = 1001; // "打开文件"
     static constexpr UINT N2 = 1002; // "打开文件夹"
+    static constexpr UINT N3 = 1003; // "复制完整路径"
     HWND CheckBox3 = nullptr;
     // Extension to image index in ImageList1; created by FormCreate.
     std::unique_ptr<ExtensionIconCache> IconCache;
@@ -69,6 +70,9 @@ class TForm1 {
     void Image1Click();
     void N1Click();
     void N2Click();
+    // "复制完整路径" and Ctrl+C in the result list: the selected row's full path on the clipboard,
+    // when the row could be opened (PathToCopy); otherwise panel 1 says why.
+    void N3Click();
 
     void savedt();
     // Adds one row at the end of the result list, for `flnm`, the newest element of the list the
@@ -89,6 +93,10 @@ class TForm1 {
     UINT Dpi() const { return dpi_; }
     // The tooltip control that shows the hints.
     HWND Hints() const { return tooltip_; }
+    // The tooltip that shows the full path of the row under the mouse.
+    HWND RowTip() const { return rowTip_; }
+    // How often the folder column's text has been built (once per row the list asks about).
+    long long FolderTextsBuilt() const { return folderTextsBuilt_; }
 
   private:
     class View;
@@ -97,6 +105,7 @@ class TForm1 {
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK Edit1Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     static LRESULT CALLBACK StatusBar1Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK ListView1Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnNotify(const NMHDR& hdr, LPARAM lp);
     // Runs one handler; an exception that leaves it reaches the default error display here.
@@ -104,6 +113,15 @@ class TForm1 {
     void EventBoundary(F&& handler);
     void CreateControls();
     void Layout(int clientWidth, int clientHeight);
+    void CreateResultColumns();
+    void CreateRowTip();
+    // The row under the mouse at `at` (list coordinates) gets the tip; -1 when there is none.
+    void TrackRowTip(POINT at);
+    void HideRowTip();
+    // Enter and Esc, which the UI loop's dialog navigation turns into IDOK and IDCANCEL.
+    void DialogKey(UINT id);
+    // Down in the search box: the first row selected, the focus in the list.
+    bool FocusFirstRow();
     int Scale(int pixels) const;
     void OpenPopupMenu(POINT screen);
     void CreateIconCache();
@@ -117,6 +135,10 @@ class TForm1 {
     UINT dpi_ = 96;
     UniqueFont font_;
     HWND tooltip_ = nullptr;
+    HWND rowTip_ = nullptr;
+    long tipRow_ = -1;
+    int listWidth_ = 0; // the list's width the folder column was last fitted to
+    long long folderTextsBuilt_ = 0;
     SearchState state_;
     std::unique_ptr<View> view_;
     ResultRows rows_;

@@ -106,6 +106,7 @@ TEST_F(Layout, ListAndStatusBarHoldTheBottomEdge) {
     EXPECT_EQ(Place(form().StatusBar1).bottom, client.bottom);
     EXPECT_EQ(Place(form().ListView1).bottom, Place(form().StatusBar1).top);
     EXPECT_EQ(Place(form().ListView1).right, client.right);
+    EXPECT_EQ(Place(form().ListView1).top, list.top);
     EXPECT_EQ(Place(form().Button4).left, S(344));
 }
 
@@ -117,18 +118,30 @@ TEST_F(Layout, StatusBarHasTwoPanelsTheFirst100Wide) {
     EXPECT_EQ(parts[1], -1);
 }
 
-TEST_F(Layout, ResultListHasOneColumnAndSmallImages) {
+// The name column gives up part of its 400 pixels so that the folder column fits beside it.
+TEST_F(Layout, ResultListHasTheNameAndFolderColumnsAndSmallImages) {
     Open();
     HWND header = reinterpret_cast<HWND>(SendMessageW(form().ListView1, LVM_GETHEADER, 0, 0));
-    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 1);
-    wchar_t text[32] = {};
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = text;
-    column.cchTextMax = 32;
-    ASSERT_TRUE(SendMessageW(form().ListView1, LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&column)));
-    EXPECT_EQ(platform::U(text), u"文件名");
-    EXPECT_EQ(column.cx, S(400));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 2);
+    const char16_t* captions[] = {u"文件名", u"所在文件夹"};
+    int widths = 0;
+    for (int i = 0; i < 2; ++i) {
+        wchar_t text[32] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = text;
+        column.cchTextMax = 32;
+        ASSERT_TRUE(SendMessageW(form().ListView1, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column)));
+        EXPECT_EQ(platform::U(text), captions[i]);
+        EXPECT_GE(column.cx, S(120));
+        widths += column.cx;
+    }
+    // Both fit in the list beside a vertical scroll bar: no row needs scrolling sideways.
+    RECT client;
+    GetClientRect(form().ListView1, &client);
+    EXPECT_LE(widths, client.right - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_GE(widths, client.right - GetSystemMetrics(SM_CXVSCROLL) - 1);
+    EXPECT_FALSE(GetWindowLongW(header, GWL_STYLE) & HDS_NOSIZING);
     const LONG style = GetWindowLongW(form().ListView1, GWL_STYLE);
     EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
     EXPECT_TRUE(style & LVS_SINGLESEL);
@@ -212,10 +225,10 @@ TEST_F(Layout, BannerAndStatusBarShowTheHandCursor) {
     EXPECT_EQ(picture.cy, 215);
 }
 
-TEST_F(Layout, PopupMenuHasItsTwoItems) {
+TEST_F(Layout, PopupMenuHasItsThreeItems) {
     Open();
     HMENU menu = form().PopupMenu1.get();
-    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
     wchar_t text[32];
     GetMenuStringW(menu, 0, text, 32, MF_BYPOSITION);
     EXPECT_EQ(platform::U(text), u"打开文件");
@@ -223,6 +236,9 @@ TEST_F(Layout, PopupMenuHasItsTwoItems) {
     GetMenuStringW(menu, 1, text, 32, MF_BYPOSITION);
     EXPECT_EQ(platform::U(text), u"打开文件夹");
     EXPECT_EQ(GetMenuItemID(menu, 1), TForm1::N2);
+    GetMenuStringW(menu, 2, text, 32, MF_BYPOSITION);
+    EXPECT_EQ(platform::U(text), u"复制完整路径");
+    EXPECT_EQ(GetMenuItemID(menu, 2), TForm1::N3);
 }
 
 } // namespace

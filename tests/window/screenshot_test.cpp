@@ -11,13 +11,28 @@ namespace {
 
 class Screenshot : public WindowTest {
   protected:
-    // Selects row `row`, lets the window settle, and saves it as
-    // <screenshots>/<prefix><dpi>dpi.png.
-    void SaveWithRowSelected(int row, const std::wstring& prefix) {
+    // Selects row `row`, rests the mouse on row `hover` (when not -1) until its tip shows, lets
+    // the window settle, and saves it as <screenshots>/<prefix><dpi>dpi.png.
+    void SaveWithRowSelected(int row, const std::wstring& prefix, int hover = -1) {
         ListView_SetItemState(form().ListView1, row, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
         RedrawWindow(form().Handle(), nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (hover >= 0) {
+            RECT r{};
+            r.left = LVIR_LABEL;
+            SendMessageW(form().ListView1, LVM_GETITEMRECT, hover, reinterpret_cast<LPARAM>(&r));
+            POINT at{r.left + 10, (r.top + r.bottom) / 2};
+            const LPARAM inList = MAKELPARAM(at.x, at.y);
+            ClientToScreen(form().ListView1, &at);
+            SetCursorPos(at.x, at.y);
+            PostMessageW(form().ListView1, WM_MOUSEMOVE, 0, inList);
+            for (int i = 0; i < 150 && !IsWindowVisible(form().RowTip()); ++i) {
+                Pump();
+                Sleep(20);
+            }
+            EXPECT_TRUE(IsWindowVisible(form().RowTip()));
+        }
         for (int i = 0; i < 10; ++i) {
             Pump();
             Sleep(30);
@@ -36,11 +51,16 @@ TEST_F(Screenshot, AfterASearch) {
     if (g_screenshotFolder.empty()) GTEST_SKIP() << "no --screenshots folder given";
     auto volume = std::make_shared<sim::SimVolumeState>();
     sim::EnumBufferBuilder buffer(0x10000);
-    const char16_t* names[] = {u"年度报告 2026.docx", u"report.txt", u"报告草稿.md",
-                               u"季度报告-第一季度-财务部门-最终版本-已审核.xlsx", u"weekly report.pdf",
-                               u"报告模板", u"README"};
+    // Folders: 财务部 (50) in the root, 2026年 (51) in it, 项目 (52) in the root.
+    buffer.add(u"财务部", 0x10, 50, 5);
+    buffer.add(u"2026年", 0x10, 51, 50);
+    buffer.add(u"项目", 0x10, 52, 5);
+    const std::pair<const char16_t*, std::uint64_t> names[] = {
+        {u"年度报告 2026.docx", 51}, {u"report.txt", 5}, {u"报告草稿.md", 52},
+        {u"季度报告-第一季度-财务部门-最终版本-已审核.xlsx", 51}, {u"weekly report.pdf", 52},
+        {u"报告模板", 5}, {u"README", 5}};
     std::uint64_t frn = 100;
-    for (const char16_t* n : names) buffer.add(n, 0x20, frn++, 5);
+    for (const auto& [n, folder] : names) buffer.add(n, 0x20, frn++, folder);
     volume->buffers.push_back(buffer.bytes());
     sim::SimVolumeInstall install(u'D', volume);
 
@@ -48,7 +68,7 @@ TEST_F(Screenshot, AfterASearch) {
     SetText(form().Edit1, u"报告");
     ClickSearch();
     ASSERT_EQ(Rows().size(), 4u);
-    SaveWithRowSelected(1, L"window-");
+    SaveWithRowSelected(1, L"window-", 2);
 }
 
 // What a new user sees under Wine: drive C:, "新建文件索引", a search; the change journal cannot be
