@@ -54,9 +54,8 @@ TEST_F(HeldEntry, CannotBeRenamedOrDeletedUntilLetGo) {
             EXPECT_FALSE(DeleteFileW(platform::W(path)));
             EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
         }
-        // Whoever only reads or writes it is not in the way.
-        std::ifstream reader(platform::W(file));
-        EXPECT_TRUE(reader.good());
+        // Whoever only reads it is not in the way.
+        EXPECT_TRUE(std::ifstream(platform::W(file)).good());
 
         hold.Release();
         EXPECT_FALSE(hold.holds());

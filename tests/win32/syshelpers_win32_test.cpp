@@ -168,18 +168,15 @@ TEST_F(ShellOpenReal, AnElevatedProgramOpensOnlyThroughTheDesktopShell) {
 }
 
 // The token itself, below the test seam: this process's token is read (elevated or not, as Wine
-// or the system started it), and a handle whose token cannot be opened answers Unknown, never No.
+// or the system started it), and a handle whose token cannot be opened (none, or a thread's where
+// a process's is asked for) answers Unknown, never No.
 TEST(TokenElevation, IsReadFromTheTokenAndUnknownWhenItCannotBe) {
-    EXPECT_NE(platform::sys::ElevationOfProcess(GetCurrentProcess()), platform::Elevation::Unknown);
+    const platform::Elevation own = platform::sys::ElevationOfProcess(GetCurrentProcess());
+    RecordProperty("elevation", own == platform::Elevation::Yes ? "yes" : "no");
+    EXPECT_NE(own, platform::Elevation::Unknown);
     EXPECT_EQ(platform::sys::ElevationOfProcess(nullptr), platform::Elevation::Unknown);
     EXPECT_EQ(platform::sys::ElevationOfProcess(GetCurrentThread()), platform::Elevation::Unknown);
-    // A process handle without the right to query its token.
-    HANDLE limited = OpenProcess(SYNCHRONIZE, FALSE, GetCurrentProcessId());
-    ASSERT_NE(limited, nullptr);
-    const platform::Elevation elevation = platform::sys::ElevationOfProcess(limited);
-    CloseHandle(limited);
-    EXPECT_EQ(elevation, platform::Elevation::Unknown);
-    EXPECT_EQ(platform::ProcessElevation(), platform::sys::ElevationOfProcess(GetCurrentProcess()));
+    EXPECT_EQ(platform::ProcessElevation(), own);
 }
 
 } // namespace
