@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <time.h>
@@ -44,10 +45,31 @@ double TimedSearch(std::u16string_view text, const Tfileinfos1& files, const Tfi
     return ThreadSeconds() - t;
 }
 
-// The index the bench changes: a copy of the scanned corpus, made once.
+// The index the bench changes: a copy of the scanned corpus, made once. With QLXQ_CORPUS_TIMES=k
+// the corpus is taken k times over, each copy's numbers apart (a 10 M index from the 1 M corpus,
+// where the 10 M one cannot be generated).
 struct LiveIndex {
-    Tfileinfos1 files = bench::ScannedFiles();
-    Tfileinfos1 dirs = bench::ScannedDirs();
+    Tfileinfos1 files, dirs;
+    LiveIndex() {
+        const char* env = std::getenv("QLXQ_CORPUS_TIMES");
+        const std::uint64_t times = env && *env ? std::strtoull(env, nullptr, 10) : 1;
+        for (std::uint64_t k = 0; k < times; ++k) {
+            const std::uint64_t shift = k << 40;
+            for (int side = 0; side < 2; ++side) {
+                const Tfileinfos1& from = side ? bench::ScannedDirs() : bench::ScannedFiles();
+                Tfileinfos1& to = side ? dirs : files;
+                for (std::size_t i = 0; i < from.size(); ++i) {
+                    to.appendCopy(from, i);
+                    if (k != 0) {
+                        // The copy's own numbers, through the element write that keeps the name.
+                        const std::size_t at = to.size() - 1;
+                        to.set(at, TFileInfo1{from.name(i).str(), from.fileReferenceNumber(i) + shift,
+                                              from.parentFileReferenceNumber(i) + shift});
+                    }
+                }
+            }
+        }
+    }
 };
 LiveIndex& Live() {
     static LiveIndex index;
@@ -205,8 +227,9 @@ void BM_SearchAfterOnePercentChanged(benchmark::State& state) {
     Tfileinfos1 results;
     TimedSearch(text, fresh->files, fresh->dirs, results);
     double changedSeconds = 0, freshSeconds = 0, unchangedSeconds = 0, againSeconds = 0;
-    const Tfileinfos1& scannedFiles = bench::ScannedFiles();
-    const Tfileinfos1& scannedDirs = bench::ScannedDirs();
+    static const LiveIndex unchanged;
+    const Tfileinfos1& scannedFiles = unchanged.files;
+    const Tfileinfos1& scannedDirs = unchanged.dirs;
     for (auto _ : state) {
         freshSeconds += TimedSearch(text, fresh->files, fresh->dirs, results);
         changedSeconds += TimedSearch(text, changed->files, changed->dirs, results);

@@ -18,6 +18,7 @@ class IndexEditor::FileEntries {
         mask_ = slots - 1;
         filterBits_ = std::max<std::size_t>(slots * 8, 1 << 16);
         filter_.assign(filterBits_ / 64, 0);
+        links_.reserve(references.size());
         for (std::uint64_t r : references) claim(r);
     }
 
@@ -128,8 +129,9 @@ IndexEditor::IndexEditor(Tfileinfos1& files, Tfileinfos1& dirs,
 
 IndexEditor::~IndexEditor() { FolderNumberMapEdited(dirs_); }
 
-std::vector<std::size_t> IndexEditor::EntriesOf(std::uint64_t reference, bool folder) {
-    std::vector<std::size_t> out;
+const std::vector<std::size_t>& IndexEditor::EntriesOf(std::uint64_t reference, bool folder) {
+    std::vector<std::size_t>& out = entries_;
+    out.clear();
     if (folder) {
         const std::size_t n = dirs_.size();
         if (map_->usable()) {
@@ -204,7 +206,7 @@ void IndexEditor::UpdateEntry(std::size_t i, std::uint64_t parent, std::u16strin
 bool IndexEditor::AddOrUpdate(std::uint64_t reference, std::uint64_t parent, std::u16string_view name,
                               bool folder) {
     const Tfileinfos1& list = folder ? dirs_ : files_;
-    const std::vector<std::size_t> entries = EntriesOf(reference, folder);
+    const std::vector<std::size_t>& entries = EntriesOf(reference, folder);
     for (std::size_t i : entries)
         if (list.parentFileReferenceNumber(i) == parent && list.name(i) == name) return false;
     if (entries.size() == 1) {
@@ -231,7 +233,7 @@ bool IndexEditor::RemoveName(std::uint64_t reference, std::uint64_t parent, std:
 }
 
 std::size_t IndexEditor::RemoveAll(std::uint64_t reference, bool folder) {
-    const std::vector<std::size_t> entries = EntriesOf(reference, folder);
+    const std::vector<std::size_t>& entries = EntriesOf(reference, folder); // removals leave it be
     for (std::size_t i : entries) RemoveEntry(i, folder);
     return entries.size();
 }
@@ -255,7 +257,7 @@ std::size_t IndexEditor::RemoveFolderTree(std::uint64_t reference) {
         if (!dirs_.removed(i)) children.emplace_back(dirs_.parentFileReferenceNumber(i), std::uint32_t(i));
     std::sort(children.begin(), children.end());
     std::unordered_set<std::uint64_t> gone{reference};
-    std::vector<std::size_t> folders = EntriesOf(reference, true);
+    std::vector<std::size_t> folders(EntriesOf(reference, true));
     std::vector<std::uint64_t> level{reference};
     while (!level.empty()) {
         std::vector<std::uint64_t> next;

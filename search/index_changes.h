@@ -61,8 +61,9 @@ class IndexEditor {
 
     // True when the folder is in DirList (and not removed).
     bool HasFolder(std::uint64_t reference) const;
-    // The entries of a reference, as indices into its list (FileList, or DirList for a folder).
-    std::vector<std::size_t> EntriesOf(std::uint64_t reference, bool folder);
+    // The entries of a reference, as indices into its list (FileList, or DirList for a folder),
+    // in list order. Valid until the next call.
+    const std::vector<std::size_t>& EntriesOf(std::uint64_t reference, bool folder);
 
     // Changes made so far: entries added, removed, renamed or moved.
     std::size_t changes() const { return changes_; }
@@ -81,6 +82,7 @@ class IndexEditor {
     Tfileinfos1& dirs_;
     std::shared_ptr<FolderNumberMap> map_;
     std::unique_ptr<FileEntries> fileEntries_;
+    std::vector<std::size_t> entries_; // what EntriesOf gave last
     std::size_t changes_ = 0;
     bool namesChanged_ = false;
 };
