@@ -22,6 +22,7 @@
 #include <cstring>
 #include <random>
 #include <time.h>
+#include <unordered_set>
 
 namespace {
 
@@ -92,14 +93,11 @@ JournalRecord Record(std::uint32_t reason, const Tfileinfos1& list, std::size_t 
 std::vector<JournalRecord> MixedBatch(const Tfileinfos1& files, const Tfileinfos1& dirs, std::size_t count,
                                       std::mt19937_64& rng, std::uint64_t& nextReference) {
     std::vector<JournalRecord> batch;
-    std::vector<std::size_t> picked;
+    std::unordered_set<std::size_t> picked;
     auto pick = [&] {
         for (;;) {
             const std::size_t i = rng() % files.size();
-            if (!files.removed(i) && std::find(picked.begin(), picked.end(), i) == picked.end()) {
-                picked.push_back(i);
-                return i;
-            }
+            if (!files.removed(i) && picked.insert(i).second) return i;
         }
     };
     auto folder = [&] {

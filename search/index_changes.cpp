@@ -16,8 +16,12 @@ class IndexEditor::FileEntries {
         while (slots < references.size() * 2) slots *= 2;
         slots_.assign(slots, Slot{});
         mask_ = slots - 1;
-        filterBits_ = std::max<std::size_t>(slots * 8, 1 << 16);
-        filter_.assign(filterBits_ / 64, 0);
+        // About one element in a hundred passes the filter for a batch's worth of numbers: the
+        // pass over the records costs a multiply and a bit test per element, in the cache.
+        filterShift_ = 64 - 20;
+        while (filterShift_ > 64 - 27 && (std::size_t(1) << (64 - filterShift_)) < references.size() * 64)
+            --filterShift_;
+        filter_.assign((std::size_t(1) << (64 - filterShift_)) / 64, 0);
         links_.reserve(references.size());
         for (std::uint64_t r : references) claim(r);
     }
@@ -25,9 +29,9 @@ class IndexEditor::FileEntries {
     // Reads every element's number once and notes those of the batch.
     void gather(const Tfileinfos1& files) {
         const std::uint64_t* filter = filter_.data();
-        const std::size_t filterMask = filterBits_ - 1;
+        const unsigned shift = filterShift_;
         files.forEachReference([&](std::size_t i, std::uint64_t number) {
-            const std::size_t h = Hash(number) & filterMask;
+            const std::size_t h = FilterHash(number, shift);
             if (!((filter[h >> 6] >> (h & 63)) & 1)) return;
             Slot* s = find(number);
             if (s != nullptr && !files.removed(i)) link(*s, std::uint32_t(i));
@@ -74,6 +78,9 @@ class IndexEditor::FileEntries {
     static std::size_t Hash(std::uint64_t n) {
         return std::size_t(n ^ (n >> 3) ^ (n >> 7) ^ (n >> 29) ^ (n >> 48));
     }
+    static std::size_t FilterHash(std::uint64_t n, unsigned shift) {
+        return std::size_t((n * 0x9E3779B97F4A7C15ull) >> shift);
+    }
     const Slot* find(std::uint64_t number) const {
         for (std::size_t s = Hash(number) & mask_;; s = (s + 1) & mask_) {
             if (!slots_[s].used) return nullptr;
@@ -86,7 +93,7 @@ class IndexEditor::FileEntries {
         std::size_t s = Hash(number) & mask_;
         for (; slots_[s].used; s = (s + 1) & mask_)
             if (slots_[s].number == number) return slots_[s];
-        const std::size_t h = Hash(number) & (filterBits_ - 1);
+        const std::size_t h = FilterHash(number, filterShift_);
         filter_[h >> 6] |= std::uint64_t(1) << (h & 63);
         ++count_;
         slots_[s].used = true;
@@ -117,7 +124,7 @@ class IndexEditor::FileEntries {
     std::size_t count_ = 0;
     std::vector<Link> links_;
     std::vector<std::uint64_t> filter_; // a bit per hash of the numbers held: most elements miss
-    std::size_t filterBits_ = 0;
+    unsigned filterShift_ = 44;         // 64 minus the filter's bits, as a power of two
 };
 
 IndexEditor::IndexEditor(Tfileinfos1& files, Tfileinfos1& dirs,
