@@ -57,6 +57,8 @@ struct ChangeCase {
     JournalProblem problem;            // None: the replay must match a fresh scan
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
 void Nothing(Tree&) {}
 void NothingDuring(Tree&, int) {}
 
@@ -221,8 +223,15 @@ TEST_P(JournalReplayTable, ScanPlusReplayHoldsWhatAFreshScanHolds) {
     expected.insert(expected.end(), fresh.begin(), fresh.end());
     std::sort(expected.begin(), expected.end());
 
-    const ReplayResult replayed = ReplayForTable(files, dirs, records);
-    if (!replayed.available) GTEST_SKIP() << replayed.why;
+    // The program asks the file system whether a link named in a record exists; the simulated
+    // volume answers from its tree.
+    const std::vector<SimName> now = fs.names();
+    const LinkExists linkExists = [&](std::uint64_t frn, std::uint64_t parent, std::u16string_view name) {
+        return std::optional<bool>(std::any_of(now.begin(), now.end(), [&](const SimName& n) {
+            return n.frn == frn && n.parent == parent && n.name == name;
+        }));
+    };
+    const ReplayResult replayed = ReplayForTable(files, dirs, records, kRoot, linkExists);
     ASSERT_TRUE(replayed.applied) << replayed.why;
     EXPECT_EQ(Entries(files, dirs), expected);
 }

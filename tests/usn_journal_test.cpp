@@ -30,13 +30,16 @@ int ReadCalls(const SimVolumeState& s) {
 TEST(QueryJournal, GivesTheJournalsIdAndBounds) {
     auto s = LiveVolume();
     s->fileSystem->createFile(kRoot, u"a.txt");
-    s->fileSystem->journal().trimBefore(s->fileSystem->journal().nextUsn() - 1);
+    const std::int64_t second = s->fileSystem->journal().nextUsn();
+    s->fileSystem->createFile(kRoot, u"b.txt");
+    s->fileSystem->journal().trimBefore(second);
     SimVolumeInstall install(u'D', s);
     const JournalState state = QueryJournal(u'D');
     ASSERT_TRUE(state.usable());
     EXPECT_EQ(state.journalId, s->fileSystem->journal().id());
     EXPECT_EQ(state.firstUsn, s->fileSystem->journal().firstUsn());
     EXPECT_EQ(state.nextUsn, s->fileSystem->journal().nextUsn());
+    EXPECT_EQ(state.firstUsn, second);
     EXPECT_LT(state.firstUsn, state.nextUsn);
     EXPECT_EQ(s->openedPaths.back(), u"\\\\.\\D:");
     EXPECT_EQ(s->opened, s->closed);
@@ -49,6 +52,8 @@ struct CallFailure {
     std::uint32_t code;
     JournalProblem problem;
 };
+
+void PrintTo(const CallFailure& c, std::ostream* os) { *os << c.what; }
 
 std::vector<CallFailure> CallFailures() {
     return {
@@ -189,6 +194,8 @@ struct PositionCase {
     JournalProblem problem;
 };
 
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.what; }
+
 class SavedPosition : public testing::TestWithParam<PositionCase> {};
 
 // The journal holds records from `saved` - 200 on: 3 files were created before `saved`, 2 after.
@@ -209,8 +216,12 @@ TEST_P(SavedPosition, IsUsableOnlyWithinTheJournal) {
     EXPECT_EQ(read.problem, GetParam().problem);
     if (read.outcome == JournalOutcome::Read) {
         EXPECT_EQ(next, fs.journal().nextUsn());
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back().name, u"q");
+        if (std::string(GetParam().what) == "end") {
+            EXPECT_TRUE(out.empty());
+        } else {
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(out.back().name, u"q");
+        }
     } else {
         EXPECT_TRUE(out.empty());
         EXPECT_EQ(next, -1);
@@ -301,6 +312,8 @@ struct ScriptedCase {
     JournalProblem problem;
     std::size_t records;
 };
+
+void PrintTo(const ScriptedCase& c, std::ostream* os) { *os << c.what; }
 
 std::vector<ScriptedCase> ScriptedCases() {
     const sim::UsnRecordFields r{0x100, 0x41, kRoot, kUsnReasonFileCreate, 0x20, u"a"};

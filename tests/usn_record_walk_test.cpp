@@ -101,6 +101,8 @@ struct BadBuffer {
     JournalBufferStatus status;
 };
 
+void PrintTo(const BadBuffer& c, std::ostream* os) { *os << c.what; }
+
 std::vector<std::uint8_t> GoodThen(std::vector<std::uint8_t> second) {
     return JournalBufferBuilder(0x3000).addV2(kFile).add(second).bytes();
 }
