@@ -26,7 +26,6 @@ inline constexpr std::uint32_t kErrorInvalidParameter = 87;  // ERROR_INVALID_PA
 inline constexpr std::uint32_t kErrorInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
 inline constexpr std::uint32_t kErrorJournalNotActive = 1179;  // ERROR_JOURNAL_NOT_ACTIVE
 inline constexpr std::uint32_t kErrorInvalidFunction = 1;      // ERROR_INVALID_FUNCTION
-inline constexpr std::uint32_t kErrorAccessDenied = 5;         // ERROR_ACCESS_DENIED
 inline constexpr std::uint32_t kErrorNotSupported = 50;        // ERROR_NOT_SUPPORTED
 inline constexpr std::uint32_t kErrorJournalDeleteInProgress = 1178; // ERROR_JOURNAL_DELETE_IN_PROGRESS
 inline constexpr std::uint32_t kErrorJournalEntryDeleted = 1181;     // ERROR_JOURNAL_ENTRY_DELETED

@@ -1,5 +1,6 @@
 #include "scan/usn_journal.h"
 
+#include "platform/files.h"
 #include "platform/volume_device.h"
 #include "scan/usn_record_walk.h"
 

@@ -2,6 +2,7 @@
 // the system's headers. Wine opens "\\.\C:" but fails FSCTL_QUERY_USN_JOURNAL with
 // ERROR_NOT_SUPPORTED, so here the reader's "no journal" path runs against the real calls; a real
 // journal cannot be read under Wine.
+#include "platform/files.h"
 #include "platform/volume_device.h"
 #include "scan/usn_journal.h"
 #include "win32/wine_detect.h"
