@@ -17,6 +17,7 @@ inline constexpr std::uint32_t kIoctlDiskGetPartitionInfo = 0x74004;
 inline constexpr std::uint32_t kFsctlCreateUsnJournal = 0x900E7;
 inline constexpr std::uint32_t kFsctlQueryUsnJournal = 0x900F4;
 inline constexpr std::uint32_t kFsctlEnumUsnData = 0x900B3;
+inline constexpr std::uint32_t kFsctlReadUsnJournal = 0x900BB;
 
 // Error codes of a failed control, as the system reports them.
 inline constexpr std::uint32_t kErrorHandleEof = 38;         // ERROR_HANDLE_EOF: the table is done
@@ -24,6 +25,10 @@ inline constexpr std::uint32_t kErrorGenFailure = 31;        // ERROR_GEN_FAILUR
 inline constexpr std::uint32_t kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 inline constexpr std::uint32_t kErrorInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
 inline constexpr std::uint32_t kErrorJournalNotActive = 1179;  // ERROR_JOURNAL_NOT_ACTIVE
+inline constexpr std::uint32_t kErrorInvalidFunction = 1;      // ERROR_INVALID_FUNCTION
+inline constexpr std::uint32_t kErrorNotSupported = 50;        // ERROR_NOT_SUPPORTED
+inline constexpr std::uint32_t kErrorJournalDeleteInProgress = 1178; // ERROR_JOURNAL_DELETE_IN_PROGRESS
+inline constexpr std::uint32_t kErrorJournalEntryDeleted = 1181;     // ERROR_JOURNAL_ENTRY_DELETED
 
 class VolumeDevice {
   public:

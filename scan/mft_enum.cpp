@@ -18,7 +18,8 @@ std::u16string DevicePath(char16_t driveLetter) {
 
 // Runs one scan and hands each buffer to walk(buffer, count): the bytes the call reported, at
 // least the header, whose header moved the start forward.
-template <typename Walk> bool ScanVolume(char16_t driveLetter, Walk&& walk) {
+template <typename Walk>
+bool ScanVolume(char16_t driveLetter, ScanJournalPosition* position, Walk&& walk) {
     std::unique_ptr<platform::VolumeDevice> volume = platform::OpenVolume(DevicePath(driveLetter));
     if (!volume) return false;
 
@@ -41,6 +42,14 @@ template <typename Walk> bool ScanVolume(char16_t driveLetter, Walk&& walk) {
     if (!volume->control(platform::kFsctlQueryUsnJournal, nullptr, 0, journal, sizeof journal,
                          returned))
         return false;
+    // The journal's end before the first entry is read: whatever changes while the table is read
+    // lies after it, so replaying from here misses nothing (and replays what the scan saw too).
+    if (position && returned >= 24) {
+        position->known = true;
+        std::memcpy(&position->journalId, journal, 8);
+        std::memcpy(&position->firstUsn, journal + 8, 8);
+        std::memcpy(&position->startUsn, journal + 16, 8);
+    }
 
     // MFT_ENUM_DATA_V0: StartFileReferenceNumber, LowUsn, HighUsn (the journal's NextUsn).
     std::uint8_t enumData[24] = {};
@@ -75,18 +84,28 @@ template <typename Walk> bool ScanVolume(char16_t driveLetter, Walk&& walk) {
 } // namespace
 
 bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs) {
+    return MFTEnumFiles(driveLetter, files, dirs, nullptr);
+}
+
+bool MFTEnumFilesCallback(char16_t driveLetter, TFileInfoCallback callback) {
+    return MFTEnumFilesCallback(driveLetter, callback, nullptr);
+}
+
+bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs,
+                  ScanJournalPosition* position) {
     files.clear();
     dirs.clear();
     Tfileinfos1::Utf16leAppender toFiles(files), toDirs(dirs);
     const scan::NarrowKernel kernel = scan::FastestNarrowKernel();
-    return ScanVolume(driveLetter, [&](const std::uint8_t* buffer, std::size_t count) {
+    return ScanVolume(driveLetter, position, [&](const std::uint8_t* buffer, std::size_t count) {
         Tfileinfos1::Utf16leAppender::appendEnumBuffer(buffer, count, toFiles, toDirs, kernel);
     });
 }
 
-bool MFTEnumFilesCallback(char16_t driveLetter, TFileInfoCallback callback) {
+bool MFTEnumFilesCallback(char16_t driveLetter, TFileInfoCallback callback,
+                          ScanJournalPosition* position) {
     TFileInfo working; // the one record every callback is shown
-    return ScanVolume(driveLetter, [&](const std::uint8_t* buffer, std::size_t count) {
+    return ScanVolume(driveLetter, position, [&](const std::uint8_t* buffer, std::size_t count) {
         scan::WalkEnumBuffer(buffer, count, [&](const scan::UsnEntry& e) {
             if (!callback) return;
             working.strFileName.resize(e.nameUnits);

@@ -18,6 +18,19 @@
 #include "scan/file_info.h"
 #include "scan/tfileinfos1.h"
 
+#include <cstdint>
+
+// Where the volume's change journal stood when the scan began to read the table, from the query
+// made before the first enumeration call: replaying the journal from `startUsn` brings the scanned
+// index up to date, changes made during the scan included. Filled once the query succeeded (`known`
+// stays false when its reply was too short to hold these fields); valid when the scan returns true.
+struct ScanJournalPosition {
+    bool known = false;
+    std::uint64_t journalId = 0;
+    std::int64_t firstUsn = 0;
+    std::int64_t startUsn = 0; // the journal's NextUsn before the enumeration
+};
+
 // Empties both lists, then appends every folder to `dirs` and every other entry to `files`, in the
 // order the volume enumerates them.
 bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs);
@@ -25,3 +38,9 @@ bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs);
 // Hands every entry to `callback`, one at a time, in enumeration order; touches no list. With a
 // null callback the whole volume is still read and nothing is delivered.
 bool MFTEnumFilesCallback(char16_t driveLetter, TFileInfoCallback callback);
+
+// The same two scans, also reporting where the journal stood (`position` may be null).
+bool MFTEnumFiles(char16_t driveLetter, Tfileinfos1& files, Tfileinfos1& dirs,
+                  ScanJournalPosition* position);
+bool MFTEnumFilesCallback(char16_t driveLetter, TFileInfoCallback callback,
+                          ScanJournalPosition* position);

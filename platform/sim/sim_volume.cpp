@@ -47,6 +47,7 @@ class SimVolume : public platform::VolumeDevice {
         case platform::kFsctlQueryUsnJournal: {
             s_->stagesSeen.push_back(Stage::JournalQuery);
             if (s_->failAt == Stage::JournalQuery) return s_->failCode;
+            if (s_->fileSystem) return s_->fileSystem->journal().query(out, outSize, returned);
             if (outSize < 56) return platform::kErrorInsufficientBuffer;
             auto* p = static_cast<std::uint8_t*>(out);
             std::memset(p, 0, 56);
@@ -63,13 +64,23 @@ class SimVolume : public platform::VolumeDevice {
             std::memcpy(&input.highUsn, static_cast<const std::uint8_t*>(in) + 16, 8);
             s_->enumInputs.push_back(input);
             int call = ++enumCalls_; // each opened device enumerates from its first buffer
+            if (s_->beforeEnumCall) s_->beforeEnumCall(call);
             if (s_->failAt == Stage::Enum && call >= s_->failAtEnumCall) return s_->failCode;
+            if (s_->fileSystem)
+                return s_->fileSystem->enumerate(input.startFileReferenceNumber, out, outSize, returned);
             if (std::size_t(call) > s_->buffers.size()) return platform::kErrorHandleEof;
             const auto& b = s_->buffers[call - 1];
             if (b.size() > outSize) return platform::kErrorInsufficientBuffer;
             if (!b.empty()) std::memcpy(out, b.data(), b.size()); // an empty one has no data()
             returned = std::uint32_t(b.size());
             return 0;
+        }
+        case platform::kFsctlReadUsnJournal: {
+            s_->stagesSeen.push_back(Stage::JournalRead);
+            const int call = ++readCalls_;
+            if (s_->failAt == Stage::JournalRead && call >= s_->failAtReadCall) return s_->failCode;
+            if (!s_->fileSystem) return platform::kErrorJournalNotActive;
+            return s_->fileSystem->journal().read(in, inSize, out, outSize, returned);
         }
         default:
             return platform::kErrorInvalidParameter;
@@ -79,6 +90,7 @@ class SimVolume : public platform::VolumeDevice {
   private:
     std::shared_ptr<SimVolumeState> s_;
     int enumCalls_ = 0;
+    int readCalls_ = 0;
 };
 
 } // namespace

@@ -1,8 +1,12 @@
-// A simulated NTFS volume for tests: it answers the four controls of the change-journal scan and
-// replays a stream of enumeration buffers laid out exactly as the system returns them.
+// A simulated NTFS volume for tests: it answers the controls of the change-journal scan and of the
+// journal reader, and either replays a stream of enumeration buffers laid out exactly as the system
+// returns them or lists a changing tree (platform/sim/sim_file_system.h).
 #pragma once
 
+#include "platform/sim/sim_file_system.h"
 #include "platform/volume_device.h"
+
+#include <functional>
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +39,14 @@ class EnumBufferBuilder {
 // What a test can set, and what the volume saw. Shared between the test and every device opened
 // from it, so it outlives the device.
 struct SimVolumeState {
-    enum class Stage { None, Open, PartitionQuery, JournalCreate, JournalQuery, Enum };
+    enum class Stage { None, Open, PartitionQuery, JournalCreate, JournalQuery, Enum, JournalRead };
+
+    // When set, the volume is this changing tree: the journal query and reads are its journal's,
+    // and the enumeration lists the tree as it is at each call (`buffers` and `nextUsn` unused).
+    std::shared_ptr<SimFileSystem> fileSystem;
+    // Called before each enumeration call of each opened device, with its 1-based number: a test
+    // changes the tree there to make changes during a scan.
+    std::function<void(int call)> beforeEnumCall;
 
     // The buffers the enumeration calls return, in order; after the last one a call fails with
     // ERROR_HANDLE_EOF, as the system says that the table is done. Each entry is exactly what the
@@ -46,6 +57,7 @@ struct SimVolumeState {
     std::int64_t nextUsn = 0x1234'5678'9ABCLL;
     Stage failAt = Stage::None;
     int failAtEnumCall = 0; // with failAt == Enum: the 1-based call of each opened device that fails
+    int failAtReadCall = 1; // with failAt == JournalRead: likewise for the journal reads
     // The error code the failing call reports (ERROR_HANDLE_EOF makes a failing enumeration call
     // the normal end of the table).
     std::uint32_t failCode = platform::kErrorGenFailure;
