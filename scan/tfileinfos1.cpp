@@ -51,6 +51,8 @@ Tfileinfos1& Tfileinfos1::operator=(Tfileinfos1&& other) noexcept {
     count_ = other.count_;
     nameUsed_ = other.nameUsed_;
     inOrder_ = other.inOrder_;
+    removed_ = other.removed_;
+    other.removed_ = 0;
     other.entryChunks_.clear();
     other.nameChunks_.clear();
     other.wide_.clear();
@@ -331,6 +333,7 @@ void Tfileinfos1::set(std::size_t i, const TFileInfo1& value) {
     bool wide = false;
     for (std::size_t k = 0; k < units; ++k) wide |= name[k] > 0xFF;
 
+    if (isRemoved(e.packed)) --removed_; // set anew: an element again
     const NameRef old = unpackName(e.packed);
     if (units == 0 || (units <= old.units && wide == old.wide)) {
         // Fits where the old name was (an empty one always does): the store keeps its order.
@@ -355,6 +358,7 @@ void Tfileinfos1::resize(std::size_t n) {
         return;
     }
     if (n < count_) {
+        for (std::size_t i = n; i < count_; ++i) removed_ -= isRemoved(entry(i).packed);
         count_ = n;
         while (!wide_.empty() && wide_.back().index >= n) wide_.pop_back();
         checkpoints_.resize((n + kCheckpointEvery - 1) / kCheckpointEvery);
@@ -380,6 +384,7 @@ void Tfileinfos1::clear() {
     count_ = 0;
     nameUsed_ = 0;
     inOrder_ = true;
+    removed_ = 0;
 }
 
 std::size_t Tfileinfos1::memoryBytes() const {
@@ -388,4 +393,115 @@ std::size_t Tfileinfos1::memoryBytes() const {
            nameChunks_.capacity() * sizeof(nameChunks_[0]) +
            nameChunks_.size() * (kNameChunk + kNamePad) + wide_.capacity() * sizeof(WideName) +
            checkpoints_.capacity() * sizeof(std::uint64_t);
+}
+
+void Tfileinfos1::remove(std::size_t i) {
+    Entry& e = entry(i);
+    if (isRemoved(e.packed)) return;
+    changed();
+    const NameRef r = unpackName(e.packed);
+    // Cleared, so that a walk of the store finds nothing where the name was.
+    if (r.units != 0) std::memset(const_cast<std::uint8_t*>(nameData(r.offset)), 0, r.bytes());
+    e.packed = packName(r.offset, 0, true);
+    if (r.wide) {
+        // Kept in the list of wide names with no units (it can match nothing): taking it out would
+        // move every later one, once per removal. compact() drops it.
+        auto at = std::lower_bound(wide_.begin(), wide_.end(), i,
+                                   [](const WideName& w, std::size_t k) { return w.index < k; });
+        if (at != wide_.end() && at->index == i) at->packed = e.packed;
+    }
+    ++removed_;
+}
+
+void Tfileinfos1::setParent(std::size_t i, std::uint64_t parent) {
+    changed();
+    entry(i).parent = parent;
+}
+
+bool Tfileinfos1::renameInPlace(std::size_t i, std::u16string_view name) {
+    Entry& e = entry(i);
+    if (isRemoved(e.packed)) return false;
+    const std::size_t units = name.size();
+    if (units > kMaxNameUnits) return false;
+    bool wide = false;
+    for (char16_t u : name) wide |= u > 0xFF;
+    const NameRef old = unpackName(e.packed);
+    // A narrow name in a wide one's room would leave the list of wide names to be edited; a
+    // rename that narrows a wide name is rare enough to take the other way.
+    if (units > old.units || wide != old.wide) return false;
+    changed();
+    if (units != 0) {
+        std::uint8_t* at = const_cast<std::uint8_t*>(nameData(old.offset));
+        writeUnits(at, units, wide, [name](std::size_t k) { return name[k]; });
+        // The old name's tail: cleared, as a removed name is.
+        std::memset(at + (units << (wide ? 1 : 0)), 0, old.bytes() - (units << (wide ? 1 : 0)));
+    } else if (old.units != 0) {
+        std::memset(const_cast<std::uint8_t*>(nameData(old.offset)), 0, old.bytes());
+    }
+    e.packed = packName(old.offset, units, wide && units != 0);
+    if (wide) markWide(i, units != 0, e.packed);
+    return true;
+}
+
+void Tfileinfos1::compactByCopy() {
+    Tfileinfos1 fresh;
+    for (std::size_t i = 0; i < count_; ++i)
+        if (!removed(i)) fresh.appendCopy(*this, i);
+    *this = std::move(fresh);
+}
+
+void Tfileinfos1::compact() {
+    if (removed_ == 0) return;
+    if (!inOrder_) {
+        compactByCopy(); // names out of order cannot slide down in place
+        return;
+    }
+    changed();
+    // Elements go down to `out` and names down to the write position: both only ever move towards
+    // the front, and names are placed with the rule an append uses (a name that does not fit the
+    // rest of a chunk starts the next one), so the write position never passes a name not yet
+    // moved.
+    std::size_t out = 0;
+    std::size_t chunk = 0, used = 0; // the write position in the store
+    std::vector<WideName> wide;
+    std::vector<std::uint64_t> checkpoints;
+    checkpoints.reserve((count_ - removed_ + kCheckpointEvery - 1) / kCheckpointEvery);
+    std::uint64_t before = 0;
+    auto position = [&] { return (std::uint64_t(chunk) << kNameChunkBits) | used; };
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Entry src = entry(i);
+        if (isRemoved(src.packed)) continue;
+        const NameRef r = unpackName(src.packed);
+        if ((out & (kCheckpointEvery - 1)) == 0) {
+            before = position();
+            checkpoints.push_back(before);
+        }
+        std::uint64_t offset = position();
+        if (r.units != 0) {
+            const std::size_t bytes = r.bytes();
+            if (used + bytes > kNameChunk) {
+                std::memset(nameChunks_[chunk].get() + used, 0, kNameChunk - used);
+                ++chunk;
+                used = 0;
+                offset = position();
+            }
+            std::memmove(nameChunks_[chunk].get() + used, nameData(r.offset), bytes);
+            used += bytes;
+        }
+        Entry& dst = entry(out);
+        dst = Entry{src.frn, src.parent, packName(offset, r.units, r.wide)};
+        if (r.wide) wide.push_back({dst.packed, std::uint32_t(out)});
+        stepSlot(out) = stepBetween(before, offset);
+        before = offset;
+        ++out;
+    }
+    count_ = out;
+    removed_ = 0;
+    if (!nameChunks_.empty()) {
+        nameChunks_.resize(chunk + 1);
+        nameUsed_ = used;
+    }
+    entryChunks_.resize((out + kEntryChunk - 1) >> kEntryChunkBits);
+    wide_ = std::move(wide);
+    checkpoints_ = std::move(checkpoints);
 }

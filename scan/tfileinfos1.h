@@ -71,7 +71,7 @@ class Tfileinfos1 {
     TFileInfo1 operator[](std::size_t i) const;
     NameView name(std::size_t i) const {
         const NameRef r = unpackName(entry(i).packed);
-        if (r.units == 0) return NameView(nullptr, 0, r.wide);
+        if (r.units == 0) return NameView(nullptr, 0, false);
         return NameView(nameData(r.offset), r.units, r.wide);
     }
     std::uint64_t fileReferenceNumber(std::size_t i) const { return entry(i).frn; }
@@ -101,6 +101,37 @@ class Tfileinfos1 {
 
     // Replaces element i's name and numbers.
     void set(std::size_t i, const TFileInfo1& e);
+
+    // --- for a live index ----------------------------------------------------------------
+    // Changes applied to a list of millions of elements must not move the others, so an element
+    // taken out stays in its place, removed: its name is empty and its bytes in the store are
+    // cleared (a search can never match it, and walks over it as over any short name), and
+    // removed(i) says so. size() counts removed elements too; every reader that lists the
+    // elements skips them. compact() takes them out for good, once enough of them gather.
+    void remove(std::size_t i);
+    bool removed(std::size_t i) const { return isRemoved(entry(i).packed); }
+    std::size_t removedCount() const { return removed_; }
+    // Element i's parent number, changed in place (a folder moved: what is below it follows,
+    // since it names the folder by number).
+    void setParent(std::size_t i, std::uint64_t parent);
+    // Element i's name replaced where it lies, when the new one takes no more room there (no
+    // more units, and stored narrow unless the old one was wide): the store keeps its order.
+    // Returns false, and changes nothing, when it does not fit; the caller then removes the
+    // element and appends it again.
+    bool renameInPlace(std::size_t i, std::u16string_view name);
+    // Takes the removed elements out: the others keep their order, their names slide down in the
+    // store over the freed bytes, and the chunks left empty are freed. Indices change.
+    void compact();
+    // f(i, fileReferenceNumber(i)) for every element in order, removed ones included, in one pass
+    // over the records (a batch of changes finds the elements it needs this way).
+    template <typename F> void forEachReference(F f) const {
+        for (std::size_t c = 0, i = 0; i < count_; ++c) {
+            const Entry* e = entryChunks_[c]->entries;
+            const std::size_t n = std::min(kEntryChunk, count_ - i);
+            for (std::size_t k = 0; k < n; ++k) f(i + k, e[k].frn);
+            i += n;
+        }
+    }
     // New elements have an empty name and both numbers 0; a shorter length drops the last ones.
     void resize(std::size_t n);
     void clear();
@@ -197,6 +228,13 @@ class Tfileinfos1 {
         return NameRef{packed & kOffsetMask, std::uint32_t((packed >> 48) & 0x7FFF),
                        (packed >> 63) != 0};
     }
+
+    // A removed element: no units, and the wide bit set, which no stored name has without units.
+    static constexpr std::uint64_t kRemovedBit = std::uint64_t(1) << 63;
+    static constexpr bool isRemoved(std::uint64_t packed) {
+        return (packed & (kRemovedBit | (std::uint64_t(0x7FFF) << 48))) == kRemovedBit;
+    }
+    void compactByCopy();
 
     // Every change forgets the stamp; the next reader draws a fresh one.
     void changed() { generation_ = 0; }
@@ -298,6 +336,7 @@ class Tfileinfos1 {
     // of its name's offset that lies past every earlier element's name.
     std::vector<std::uint64_t> checkpoints_;
     bool inOrder_ = true;
+    std::size_t removed_ = 0; // elements removed and not yet compacted away
     mutable std::uint64_t generation_ = 0; // 0: changed since the last stamp was drawn
 };
 
@@ -333,6 +372,7 @@ template <typename AfterEach> void Tfileinfos1::appendList(Tfileinfos1&& other, 
         return;
     }
     const std::uint64_t shift = takeNameStore(other);
+    removed_ += other.removed_;
     for (std::size_t j = 0; j < other.count_; ++j) {
         const Entry& src = other.entry(j);
         const std::uint64_t packed = src.packed + shift; // the offset is the low field
@@ -340,7 +380,7 @@ template <typename AfterEach> void Tfileinfos1::appendList(Tfileinfos1&& other, 
         // In a list in store order an element's own offset lies past every earlier name, which is
         // what a checkpoint must be (an empty name's offset is the store's end when it came).
         newEntry([packed] { return unpackName(packed).offset; }) = Entry{src.frn, src.parent, packed};
-        if (unpackName(packed).wide) wide_.push_back({packed, std::uint32_t(index)});
+        if (unpackName(packed).wide && !isRemoved(packed)) wide_.push_back({packed, std::uint32_t(index)});
         afterEach(index);
     }
 }
@@ -355,8 +395,9 @@ template <typename AfterEach> void Tfileinfos1::appendList(Tfileinfos1&& other, 
     e.frn = src.frn;
     e.parent = src.parent;
     const NameRef r = unpackName(src.packed);
-    if (r.units == 0) {
-        e.packed = packName(emptyNameOffset(), 0, false);
+    if (r.units == 0) { // a removed element stays removed (the wide bit marks it)
+        e.packed = packName(emptyNameOffset(), 0, r.wide);
+        removed_ += r.wide;
         return;
     }
     std::uint64_t offset;

@@ -16,7 +16,7 @@ FolderChain WalkFolderChain(const Tfileinfos1& dirs, std::uint64_t startNumber) 
     auto next = [&](std::uint64_t number, std::size_t from) {
         if (map->usable()) return map->find(number, from);
         for (std::size_t i = from; i < n; ++i)
-            if (dirs.fileReferenceNumber(i) == number) return i;
+            if (dirs.fileReferenceNumber(i) == number && !dirs.removed(i)) return i;
         return n;
     };
     // An element matched twice means the walk is in a loop: the state after the second match (the

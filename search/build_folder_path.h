@@ -16,7 +16,8 @@
 //     the current number (all 64 bits) is a match: its name goes in front of the path, the current
 //     number becomes its ParentFileReferenceNumber, and the pass goes on with the next element;
 //   - a pass that found a match is followed by another one; a pass without a match ends the walk.
-// When two elements carry the current number, the first one met in that order wins.
+// When two elements carry the current number, the first one met in that order wins. Removed
+// elements (Tfileinfos1::removed) are passed over, as if they were not in the list.
 //
 // Failure results, never an error:
 //   - a number no element carries (or an empty list) gives the bare root, "X:\";
