@@ -117,4 +117,18 @@ void AddChangedFolders(const std::u16string& root, const std::vector<FolderNotif
     }
 }
 
+FolderWatchReport ReportOfRead(const std::u16string& root, const std::uint8_t* buffer, std::size_t bytes,
+                               const std::function<void(FolderNotification&)>& fix) {
+    FolderWatchReport report;
+    std::vector<FolderNotification> notifications;
+    if (bytes == 0 || !ParseFolderNotifications(buffer, bytes, notifications)) {
+        report.kind = FolderWatchReport::Kind::Overflow;
+        return report;
+    }
+    if (fix)
+        for (FolderNotification& n : notifications) fix(n);
+    AddChangedFolders(root, notifications, report.folders);
+    return report;
+}
+
 } // namespace platform

@@ -105,4 +105,9 @@ std::vector<std::uint8_t> FolderNotificationBuffer(const std::vector<FolderNotif
 void AddChangedFolders(const std::u16string& root, const std::vector<FolderNotification>& notifications,
                        std::vector<std::u16string>& folders);
 
+// What one read that succeeded with `bytes` bytes reports: an overflow for no bytes or a buffer
+// that does not parse, else the folders changed, after `fix` (when given) has mended each name.
+FolderWatchReport ReportOfRead(const std::u16string& root, const std::uint8_t* buffer, std::size_t bytes,
+                               const std::function<void(FolderNotification&)>& fix = {});
+
 } // namespace platform

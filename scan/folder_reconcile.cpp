@@ -57,6 +57,7 @@ class Reconciler {
         byNumber_.reserve(dirs.size());
         byParent_.reserve(dirs.size());
         for (std::size_t i = 0; i < dirs.size(); ++i) {
+            if (dirs.removed(i)) continue;
             byNumber_.push_back({dirs.fileReferenceNumber(i), std::uint32_t(i)});
             byParent_.push_back({dirs.parentFileReferenceNumber(i), std::uint32_t(i)});
         }
@@ -217,7 +218,7 @@ class Reconciler {
         std::map<std::uint64_t, std::vector<std::size_t>> filesIn;
         for (std::size_t i = 0; i < files_.size(); ++i) {
             const std::uint64_t parent = files_.parentFileReferenceNumber(i);
-            if (listed.count(parent)) filesIn[parent].push_back(i);
+            if (listed.count(parent) && !files_.removed(i)) filesIn[parent].push_back(i);
         }
 
         for (auto& [number, contents] : listed) {
@@ -302,7 +303,7 @@ class Reconciler {
         std::set<std::uint64_t> holders;
         if (!fileIds.empty())
             for (std::size_t i = 0; i < files_.size(); ++i)
-                if (fileIds.count(files_.fileReferenceNumber(i))) holders.insert(files_.parentFileReferenceNumber(i));
+                if (fileIds.count(files_.fileReferenceNumber(i)) && !files_.removed(i)) holders.insert(files_.parentFileReferenceNumber(i));
         for (std::uint64_t id : folderIds)
             if (const std::optional<std::size_t> i = FolderIndex(id)) holders.insert(dirs_.parentFileReferenceNumber(*i));
         for (std::uint64_t holder : holders) {
@@ -453,12 +454,13 @@ FolderReconcileResult ReconcileFolder(const std::u16string& root, std::uint64_t 
 bool IndexRootNumber(const std::u16string& root, const Tfileinfos1& files, const Tfileinfos1& dirs,
                      std::uint64_t& rootNumber) {
     std::unordered_set<std::uint64_t> folders;
-    for (std::size_t i = 0; i < dirs.size(); ++i) folders.insert(dirs.fileReferenceNumber(i));
+    for (std::size_t i = 0; i < dirs.size(); ++i)
+        if (!dirs.removed(i)) folders.insert(dirs.fileReferenceNumber(i));
     std::optional<std::uint64_t> found;
     for (const Tfileinfos1* list : {&dirs, &files})
         for (std::size_t i = 0; i < list->size(); ++i) {
             const std::uint64_t parent = list->parentFileReferenceNumber(i);
-            if (folders.count(parent)) continue;
+            if (list->removed(i) || folders.count(parent)) continue;
             if (found && *found != parent) return false;
             found = parent;
         }

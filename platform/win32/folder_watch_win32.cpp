@@ -137,19 +137,10 @@ class Win32FolderWatch final : public FolderWatch {
                     callback_(std::move(report));
                     return;
                 }
-            } else if (bytes == 0) {
-                report.kind = FolderWatchReport::Kind::Overflow;
             } else {
-                std::vector<FolderNotification> notifications;
-                const bool whole = ParseFolderNotifications(
-                    reinterpret_cast<const std::uint8_t*>(buffer_.data()),
-                    std::min<std::size_t>(bytes, buffer_.size() * sizeof(DWORD)), notifications);
-                if (!whole) {
-                    report.kind = FolderWatchReport::Kind::Overflow;
-                } else {
-                    for (FolderNotification& n : notifications) n.name = LongName(root_, n.name);
-                    AddChangedFolders(root_, notifications, report.folders);
-                }
+                report = ReportOfRead(root_, reinterpret_cast<const std::uint8_t*>(buffer_.data()),
+                                      std::min<std::size_t>(bytes, buffer_.size() * sizeof(DWORD)),
+                                      [this](FolderNotification& n) { n.name = LongName(root_, n.name); });
             }
             // Re-armed before the report is handled, so that changes meanwhile are queued.
             const std::uint32_t rearm = Arm();
