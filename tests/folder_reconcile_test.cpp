@@ -95,7 +95,12 @@ class FollowedTree {
     // Runs the scripted reads through a watch, reconciling and applying each report as it comes.
     // Returns the reports.
     std::vector<FolderWatchReport> Follow(std::vector<ScriptedRead> reads) {
-        const std::size_t count = reads.size();
+        // A failed read ends the watch: nothing after it is reported.
+        std::size_t count = 0;
+        for (const ScriptedRead& r : reads) {
+            ++count;
+            if (r.error != 0 && r.error != platform::kErrorNotifyEnumDir) break;
+        }
         ScopedScriptedFolderWatch scripted(std::move(reads));
         WatchReports reports;
         std::uint32_t error = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace platform::sys {
@@ -76,9 +77,10 @@ class Win32FolderWatch final : public FolderWatch {
         if (!stop_->get()) return GetLastError();
         done_ = std::make_unique<Handle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!done_->get()) return GetLastError();
-        std::promise<std::uint32_t> armed;
-        std::future<std::uint32_t> firstRead = armed.get_future();
-        thread_ = std::thread([this, &armed] { Run(armed); });
+        // Shared: the thread may still be inside set_value when the wait below returns.
+        auto armed = std::make_shared<std::promise<std::uint32_t>>();
+        std::future<std::uint32_t> firstRead = armed->get_future();
+        thread_ = std::thread([this, armed] { Run(*armed); });
         const std::uint32_t error = firstRead.get();
         if (error != 0) Close();
         return error;
