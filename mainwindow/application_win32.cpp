@@ -4,7 +4,6 @@
 #include "mainwindow/app_error.h"
 #include "mainwindow/error_display_win32.h"
 #include "mainwindow/search_command.h"
-#include "mainwindow/shared_state.h"
 
 #include <objbase.h>
 
@@ -40,12 +39,9 @@ int RunApplication(HINSTANCE instance, const TForm1::Options& options,
             if (started) started(*form);
             RunMessageLoop();
         }
-        // The window (and with it the icon cache) goes here, after the loop has ended.
+        // The window (and with it the index, the results and the icon cache) goes here, after the loop has ended.
     }
 
-    ClearResults();
-    FileList.clear();
-    DirList.clear();
     if (SUCCEEDED(com)) CoUninitialize();
     return exitCode;
 }

@@ -9,7 +9,7 @@
 int RunMessageLoop();
 
 // The program: common controls and COM set up, Form1 created and shown, the UI loop run until the
-// window has been closed, then ResultList, FileList and DirList cleared. Returns the exit code, 0.
+// window has been closed; the index and the results go with the window. Returns the exit code, 0.
 // `started`, when given, runs once the window is shown and before the loop (tests drive the window
 // from there).
 int RunApplication(HINSTANCE instance, const TForm1::Options& options = {},

@@ -5,7 +5,7 @@
 #include "mainwindow/in_out_error.h"
 #include "mainwindow/index_position.h"
 #include "mainwindow/index_record_encoder.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
@@ -341,16 +341,15 @@ IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& f
     return IndexLoad::Loaded;
 }
 
-void savedt() {
-    if (IndexedDrive == u'A') return;
-    SaveIndex(ExecutableFolder(platform::ModuleFileName()), IndexedDrive, FileList, DirList,
-              IndexOrigin());
+void savedt(const SearchState& state) {
+    if (state.IndexedDrive == u'A') return;
+    SaveIndex(ExecutableFolder(platform::ModuleFileName()), state.IndexedDrive, state.FileList,
+              state.DirList, state.origin);
 }
 
-bool loaddt() {
-    IndexOrigin origin;
-    return LoadIndex(ExecutableFolder(platform::ModuleFileName()), IndexedDrive, FileList, DirList,
-                     origin) == IndexLoad::Loaded;
+IndexLoad loaddt(SearchState& state) {
+    return LoadIndex(ExecutableFolder(platform::ModuleFileName()), state.IndexedDrive,
+                     state.FileList, state.DirList, state.origin);
 }
 
 bool IsIndexTemporaryName(std::u16string_view name, std::uint32_t& processId) {

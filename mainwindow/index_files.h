@@ -17,6 +17,8 @@
 #include "scan/index_origin.h"
 #include "scan/tfileinfos1.h"
 
+class SearchState;
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,17 +84,19 @@ void SaveIndex(const std::u16string& folder, char16_t drive, const Tfileinfos1& 
 IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& fileList,
                     Tfileinfos1& dirList, IndexOrigin& origin);
 
-// SaveIndex of FileList and DirList as the index of IndexedDrive, in the executable's folder;
-// nothing at all when IndexedDrive is 'A'.
-void savedt();
+// SaveIndex of the state's FileList, DirList and origin as the index of its IndexedDrive, in the
+// executable's folder; nothing at all when IndexedDrive is 'A'. The state never changes.
+void savedt(const SearchState& state);
 
-// LoadIndex of IndexedDrive's index from the executable's folder into FileList and DirList; true
-// when it was loaded.
-bool loaddt();
+// LoadIndex of the state's IndexedDrive from the executable's folder into its FileList and
+// DirList, and its origin: what the position file records, or unknown. Incomplete leaves both
+// lists empty and the origin unknown; the caller builds the index anew.
+IndexLoad loaddt(SearchState& state);
 
 // True when `name` is a temporary file name of a save, "<letter>f.db.<process>-<n>.tmp",
-// "<letter>p.db.<process>-<n>.tmp" or "<letter>s.db.<process>-<n>.tmp" with both numbers decimal, as a save writes them (no leading
-// zeros, below 2^32); `processId` is then the process that wrote it.
+// "<letter>p.db.<process>-<n>.tmp" or "<letter>s.db.<process>-<n>.tmp" with both numbers
+// decimal, as a save writes them (no leading zeros, below 2^32); `processId` is then the process
+// that wrote it.
 bool IsIndexTemporaryName(std::u16string_view name, std::uint32_t& processId);
 
 // Removes from `folder` (ending in "\") the temporary files of saves whose process no longer

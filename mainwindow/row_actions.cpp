@@ -1,6 +1,6 @@
 #include "mainwindow/row_actions.h"
 
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "scan/assigned_reference.h"
 #include "search/build_folder_path.h"
@@ -54,20 +54,20 @@ struct SelectedEntry {
     RowPaths paths;
 };
 
-std::optional<SelectedEntry> Selected(RowActionView& view) {
+std::optional<SelectedEntry> Selected(RowActionView& view, const SearchState& state) {
     const long selected = view.SelectedRow();
     // Nothing else is read for a row that has no element behind it.
-    if (selected < 0 || std::size_t(selected) >= ResultList.size()) return std::nullopt;
-    auto paths = PathsOfRow(selected, view.DriveText(), ResultList, DirList);
+    if (selected < 0 || std::size_t(selected) >= state.ResultList.size()) return std::nullopt;
+    auto paths = PathsOfRow(selected, view.DriveText(), state.ResultList, state.DirList);
     if (!paths) return std::nullopt;
     return SelectedEntry{std::size_t(selected), std::move(*paths)};
 }
 
 // Opens `path` when every name on it is a path step and it names the entry numbered `reference`;
 // otherwise panel 1 says why not.
-void OpenChecked(RowActionView& view, std::size_t k, bool ownName, const std::u16string& path,
-                 std::uint64_t reference) {
-    if (const NameFault fault = RowNameFault(k, ResultList, DirList, ownName); fault != NameFault::None) {
+void OpenChecked(RowActionView& view, const SearchState& state, std::size_t k, bool ownName,
+                 const std::u16string& path, std::uint64_t reference) {
+    if (const NameFault fault = RowNameFault(k, state.ResultList, state.DirList, ownName); fault != NameFault::None) {
         view.SetStatusText(1, RefusedNameText(fault));
         return;
     }
@@ -80,19 +80,20 @@ void OpenChecked(RowActionView& view, std::size_t k, bool ownName, const std::u1
 }
 } // namespace
 
-void ShowSelectedPath(RowActionView& view) {
-    if (const auto entry = Selected(view)) view.SetStatusText(1, VisibleName(entry->paths.full));
+void ShowSelectedPath(RowActionView& view, const SearchState& state) {
+    if (const auto entry = Selected(view, state)) view.SetStatusText(1, VisibleName(entry->paths.full));
 }
 
-void OpenSelectedEntry(RowActionView& view) {
-    if (const auto entry = Selected(view))
-        OpenChecked(view, entry->k, true, entry->paths.full, ResultList.fileReferenceNumber(entry->k));
+void OpenSelectedEntry(RowActionView& view, const SearchState& state) {
+    if (const auto entry = Selected(view, state))
+        OpenChecked(view, state, entry->k, true, entry->paths.full,
+                    state.ResultList.fileReferenceNumber(entry->k));
 }
 
-void OpenSelectedFolder(RowActionView& view) {
-    if (const auto entry = Selected(view))
-        OpenChecked(view, entry->k, false, entry->paths.folder,
-                    ResultList.parentFileReferenceNumber(entry->k));
+void OpenSelectedFolder(RowActionView& view, const SearchState& state) {
+    if (const auto entry = Selected(view, state))
+        OpenChecked(view, state, entry->k, false, entry->paths.folder,
+                    state.ResultList.parentFileReferenceNumber(entry->k));
 }
 
 void OpenMakerHomePage() {

@@ -5,6 +5,8 @@
 #include "mainwindow/path_step.h"
 #include "scan/tfileinfos1.h"
 
+class SearchState;
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,13 +51,17 @@ bool PathIsEntry(const std::u16string& path, std::uint64_t reference);
 std::u16string RefusedNameText(NameFault fault);
 extern const char16_t kIndexOutOfDateText[];
 
-// The row actions over ResultList and DirList. Each does nothing when PathsOfRow gives nothing.
+// The row actions over the state's ResultList and DirList. Each does nothing when PathsOfRow gives
+// nothing.
 // The two that open something first make sure of it: every name on the path must be one path step
 // (else panel 1 says why, RefusedNameText), and the path must name the entry itself, not a file
 // renamed, replaced or of another drive since the index was made (else panel 1 says
 // kIndexOutOfDateText). Either way nothing is opened then.
-void ShowSelectedPath(RowActionView& view);   // the full path in panel 1 (a click), as VisibleName shows it
-void OpenSelectedEntry(RowActionView& view);  // the shell opens the full path (double click, "打开文件")
-void OpenSelectedFolder(RowActionView& view); // the shell opens the folder path ("打开文件夹")
+// The full path in panel 1 (a click), as VisibleName shows it.
+void ShowSelectedPath(RowActionView& view, const SearchState& state);
+// The shell opens the full path (double click, "打开文件").
+void OpenSelectedEntry(RowActionView& view, const SearchState& state);
+// The shell opens the folder path ("打开文件夹").
+void OpenSelectedFolder(RowActionView& view, const SearchState& state);
 // The shell opens the maker's home page (the banner, the status bar).
 void OpenMakerHomePage();

@@ -1,7 +1,7 @@
 #include "mainwindow/search_command.h"
 
 #include "mainwindow/index_files.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/text.h"
@@ -18,33 +18,22 @@ namespace {
 // is how it reaches the status bar; it is also what tells a run in progress.
 SearchView* g_form = nullptr;
 
-// The previous search's results while its rows are still on screen; empty otherwise.
-Tfileinfos1 g_previousRows;
+// The state a run is working on; the streaming scan's callback reaches the lists through it.
+SearchState* g_state = nullptr;
 
 constexpr std::uint16_t kEnterKey = 13;
 
-// An index that could not be built is no index at all: keeping the half-built lists under the new
-// letter would make every later run search them as if they were the whole drive.
-void ForgetIndex() {
-    FileList.clear();
-    DirList.clear();
-    IndexedDrive = u'A';
-}
-
 // ResultList starts empty; the rows keep showing what it held (or what they were showing already,
 // when the last run ended before clearing them).
-void EmptyResults(SearchView& view) {
-    if (!ResultList.empty()) {
-        g_previousRows = std::move(ResultList);
-        ResultList.clear();
-    }
-    view.ShowRowsOf(g_previousRows);
+void EmptyResults(SearchView& view, SearchState& state) {
+    state.MoveResultsAside();
+    view.ShowRowsOf(state.RowsShown());
 }
 
-void ClearRows(SearchView& view) {
+void ClearRows(SearchView& view, SearchState& state) {
     view.ClearRows();
-    view.ShowRowsOf(ResultList);
-    g_previousRows.clear();
+    view.ShowRowsOf(state.ResultList);
+    state.DropShownRows();
 }
 
 enum class Built { Kept, Loaded, Scanned, Walked, Failed };
@@ -52,43 +41,52 @@ enum class Built { Kept, Loaded, Scanned, Walked, Failed };
 // Builds the index by the change journal, or, when that cannot be read (no administrator rights,
 // not NTFS, Wine), by walking the drive's folders; `walkError` says why the walk could not start
 // either.
-Built Scan(SearchView& view, std::uint32_t& walkError) {
+Built Scan(SearchView& view, SearchState& state, std::uint32_t& walkError) {
     const bool progress = view.ShowProgress();
+    const char16_t letter = state.IndexedDrive;
     if (progress) {
-        ScanCount = 0;
-        DirList.clear();
-        FileList.clear();
-        if (MFTEnumFilesCallback(IndexedDrive, OnScanEntry)) return Built::Scanned;
-    } else if (MFTEnumFiles(IndexedDrive, FileList, DirList)) {
+        state.BeginIndex(letter);
+        state.ScanCount = 0;
+        if (MFTEnumFilesCallback(letter, OnScanEntry)) return Built::Scanned;
+    } else if (MFTEnumFiles(letter, state.FileList, state.DirList)) {
         return Built::Scanned;
     }
     FolderWalkReport report;
     bool walked;
     if (progress) {
-        ScanCount = 0;
-        DirList.clear();
-        FileList.clear();
-        walked = FolderWalkFilesCallback(IndexedDrive, OnScanEntry, &report);
+        state.BeginIndex(letter);
+        state.ScanCount = 0;
+        walked = FolderWalkFilesCallback(letter, OnScanEntry, &report);
     } else {
-        walked = FolderWalkFiles(IndexedDrive, FileList, DirList, &report);
+        walked = FolderWalkFiles(letter, state.FileList, state.DirList, &report);
     }
     walkError = report.rootError;
     return walked ? Built::Walked : Built::Failed;
 }
 
 // Makes sure the index of `letter` is in memory, by whichever way the options choose.
-Built BuildIndex(SearchView& view, char16_t letter, std::uint32_t& walkError) {
-    if (letter == IndexedDrive) return Built::Kept;
-    IndexedDrive = letter;
+// `savedIncomplete` tells that the saved index was there but its two files were not of one save,
+// so it was built anew instead.
+Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, std::uint32_t& walkError,
+                 bool& savedIncomplete) {
+    if (letter == state.IndexedDrive) return Built::Kept;
+    state.IndexedDrive = letter;
+    state.origin = IndexOrigin{};
     Built built;
     try {
-        if (!view.NewIndexChosen() && loaddt()) return Built::Loaded;
-        built = Scan(view, walkError);
+        if (!view.NewIndexChosen()) {
+            const IndexLoad load = loaddt(state);
+            if (load == IndexLoad::Loaded) return Built::Loaded;
+            savedIncomplete = load == IndexLoad::Incomplete;
+        }
+        built = Scan(view, state, walkError);
     } catch (...) {
-        ForgetIndex();
+        // An index that could not be built is no index at all: keeping the half-built lists
+        // under the new letter would make every later run search them as the whole drive.
+        state.ForgetIndex();
         throw;
     }
-    if (built == Built::Failed) ForgetIndex();
+    if (built == Built::Failed) state.ForgetIndex();
     return built;
 }
 
@@ -133,85 +131,89 @@ std::u16string UnreadableText(char16_t driveLetter, std::uint32_t error) {
     return u"无法读取磁盘 " + std::u16string(1, driveLetter) + u":（" + Reason(error) + u"）";
 }
 
-void Run(SearchView& view) {
+void Run(SearchView& view, SearchState& state) {
     const std::uint32_t start = view.TickCount();
-    EmptyResults(view);
+    EmptyResults(view, state);
     const std::u16string drive = view.DriveText();
     if (drive.empty()) return;
 
     const char16_t letter = drive[0];
     std::uint32_t walkError = 0;
-    const Built built = BuildIndex(view, letter, walkError);
+    bool savedIncomplete = false;
+    const Built built = BuildIndex(view, state, letter, walkError, savedIncomplete);
 
     const std::u16string text = view.SearchText();
-    ClearRows(view);
-    SearchNames(text, FileList, DirList, view.SearchFolders(), ResultList,
+    ClearRows(view, state);
+    SearchNames(text, state.FileList, state.DirList, view.SearchFolders(), state.ResultList,
                 [&view](const NameView& name) { view.AddRow(name); });
 
-    view.SetStatusText(0, u"找到" + platform::DecimalText(static_cast<std::int64_t>(ResultList.size())) + u"个文件");
+    view.SetStatusText(0, u"找到" + platform::DecimalText(static_cast<std::int64_t>(state.ResultList.size())) + u"个文件");
     if (built == Built::Failed) {
         view.SetStatusText(1, UnreadableText(letter, walkError));
         return;
     }
     const std::u16string seconds = Seconds(start, view.TickCount(), view.DecimalSeparator());
-    if (built == Built::Walked)
+    if (savedIncomplete)
+        view.SetStatusText(1, u"保存的索引不完整,已重新建立索引,耗时" + seconds + u"秒");
+    else if (built == Built::Walked)
         view.SetStatusText(1, u"已逐个文件夹建立索引,耗时" + seconds + u"秒");
     else
         view.SetStatusText(1, u"搜索完成,耗时" + seconds + u"秒");
 
     const bool fresh = built == Built::Scanned || built == Built::Walked;
-    if (fresh && !view.DoNotSaveIndex()) savedt();
+    if (fresh && !view.DoNotSaveIndex()) savedt(state);
 }
 
 } // namespace
 
-void Button4Click(SearchView& view) {
+void Button4Click(SearchView& view, SearchState& state) {
     // A streaming scan lets the window take input; a second run started from there would work on
     // the lists the first one is still filling, so it is refused.
     if (g_form != nullptr) return;
     g_form = &view;
+    g_state = &state;
     try {
         view.RunStateChanged(true);
-        Run(view);
+        Run(view, state);
     } catch (...) {
         g_form = nullptr;
+        g_state = nullptr;
         view.RunStateChanged(false);
         throw;
     }
     g_form = nullptr;
+    g_state = nullptr;
     view.RunStateChanged(false);
 }
 
-void Edit1KeyDown(SearchView& view, std::uint16_t key) {
-    if (key == kEnterKey) Button4Click(view);
+void Edit1KeyDown(SearchView& view, SearchState& state, std::uint16_t key) {
+    if (key == kEnterKey) Button4Click(view, state);
 }
 
 void OnScanEntry(const TFileInfo& entry) {
     // The record is only valid until this returns, and the messages processed below can run
     // anything: work on a copy of our own.
     const TFileInfo e = entry;
+    SearchState* state = g_state;
+    if (state == nullptr) return;
     if (e.bDirectory) {
-        DirList.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
+        state->DirList.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
         return;
     }
     // Counted without signed overflow, however many files a volume holds.
-    ScanCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(ScanCount) + 1u);
+    state->ScanCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(state->ScanCount) + 1u);
+    const std::int32_t count = state->ScanCount;
     SearchView* form = g_form;
     if (form != nullptr) {
-        if (ScanCount % 10 == 0) {
-            form->SetStatusText(0, u"搜索" + platform::DecimalText(ScanCount) + u"个文件");
+        if (count % 10 == 0) {
+            form->SetStatusText(0, u"搜索" + platform::DecimalText(count) + u"个文件");
             form->SetStatusText(1, e.strFileName);
         }
         form->ProcessMessages();
     }
-    FileList.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
+    state->FileList.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
 }
 
 bool SearchRunning() {
     return g_form != nullptr;
-}
-
-void ClearResults() {
-    ResultList.clear();
-    g_previousRows.clear();
 }

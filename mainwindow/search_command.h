@@ -7,12 +7,13 @@
 // any UI toolkit.
 #pragma once
 
+#include "mainwindow/search_state.h"
 #include "mainwindow/search_view.h"
 #include "scan/file_info.h"
 
 #include <cstdint>
 
-// One run of the command, on the shared state (FileList, DirList, ResultList, IndexedDrive,
+// One run of the command, on `state` (its FileList, DirList, ResultList, IndexedDrive, origin and
 // ScanCount).
 //
 // The rows of the view: the command tells the view which list they show (ShowRowsOf). ResultList
@@ -45,19 +46,17 @@
 // Errors: an EInOutError of the index files leaves the run. A load error leaves it before the rows
 // or the status texts change; a save error after both status texts are set, with the index and the
 // results kept.
-void Button4Click(SearchView& view);
+void Button4Click(SearchView& view, SearchState& state);
 
 // The search box's key handler: Enter (13) runs Button4Click whatever Shift, Ctrl and Alt say;
 // every other key is left alone.
-void Edit1KeyDown(SearchView& view, std::uint16_t key);
+void Edit1KeyDown(SearchView& view, SearchState& state, std::uint16_t key);
 
-// The streaming scan's callback: appends the entry to DirList (a folder) or FileList (a file), in
-// delivery order. For each file it counts ScanCount up, shows the progress on every tenth file and
-// lets the window process its pending messages once. Outside a run only the lists change.
+// The streaming scan's callback: appends the entry to the running state's DirList (a folder) or
+// FileList (a file), in delivery order. For each file it counts ScanCount up, shows the progress on
+// every tenth file and lets the window process its pending messages once. Outside a run it does
+// nothing: there is no state to fill.
 void OnScanEntry(const TFileInfo& entry);
 
 // True while a run is in progress.
 bool SearchRunning();
-
-// Empties ResultList and the previous search's results kept for the rows (the program's end).
-void ClearResults();

@@ -10,7 +10,6 @@
 #include "mainwindow/row_actions.h"
 #include "mainwindow/search_command.h"
 #include "mainwindow/settings.h"
-#include "mainwindow/shared_state.h"
 #include "mainwindow/window_class_win32.h"
 #include "mainwindow/window_text_win32.h"
 #include "platform/module_path.h"
@@ -298,8 +297,7 @@ std::u16string TForm1::SettingsFile() const {
 }
 
 void TForm1::FormCreate() {
-    FileList.clear();
-    DirList.clear();
+    state_.Clear();
     RemoveStaleIndexTemporaries(); // left by a copy of the program that ended during a save
 
     const Settings settings = LoadSettings(SettingsFile());
@@ -310,7 +308,6 @@ void TForm1::FormCreate() {
 
     // IconCache starts empty with the window; the rows' icons are looked up through it.
     CreateIconCache();
-    IndexedDrive = u'A';
 
     const std::u16string letters =
         options_.fixedDriveLetters ? options_.fixedDriveLetters() : GetFixedDriveLetters();
@@ -337,15 +334,15 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button4Click() {
-    ::Button4Click(*view_);
+    ::Button4Click(*view_, state_);
 }
 
 void TForm1::Edit1KeyDown(std::uint16_t key) {
-    ::Edit1KeyDown(*view_, key);
+    ::Edit1KeyDown(*view_, state_, key);
 }
 
 void TForm1::savedt() {
-    ::savedt();
+    ::savedt(state_);
 }
 
 template <class F>
@@ -418,11 +415,11 @@ void TForm1::OpenPopupMenu(POINT screen) {
 }
 
 void TForm1::ListView1Click() {
-    ShowSelectedPath(*view_);
+    ShowSelectedPath(*view_, state_);
 }
 
 void TForm1::ListView1DblClick() {
-    OpenSelectedEntry(*view_);
+    OpenSelectedEntry(*view_, state_);
 }
 
 void TForm1::N1Click() {
@@ -430,7 +427,7 @@ void TForm1::N1Click() {
 }
 
 void TForm1::N2Click() {
-    OpenSelectedFolder(*view_);
+    OpenSelectedFolder(*view_, state_);
 }
 
 void TForm1::Image1Click() {

@@ -9,6 +9,7 @@
 
 #include "mainwindow/icon_cache.h"
 #include "mainwindow/result_list_win32.h"
+#include "mainwindow/search_state.h"
 #include "mainwindow/search_view.h"
 #include "mainwindow/win32_handles.h"
 
@@ -76,6 +77,9 @@ class TForm1 {
     // Gives row `row` the small shell icon of its caption's extension, through IconCache.
     void SetItemIcon(std::size_t row);
 
+    // The index in memory and the results the rows show.
+    SearchState& State() { return state_; }
+
     // For tests: the rows as the list view shows them, and how often the popup menu has opened.
     ResultRows& Rows() { return rows_; }
     int PopupMenuOpens() const { return popupOpens_; }
@@ -113,6 +117,7 @@ class TForm1 {
     UINT dpi_ = 96;
     UniqueFont font_;
     HWND tooltip_ = nullptr;
+    SearchState state_;
     std::unique_ptr<View> view_;
     ResultRows rows_;
     int popupOpens_ = 0;

@@ -9,7 +9,7 @@
 #include "mainwindow/index_files.h"
 
 #include "mainwindow/in_out_error.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 using platform::FileFault;
 using platform::FileStep;
@@ -73,15 +76,15 @@ class IndexFilesFaultRun : public testing::TestWithParam<FaultRunCase> {
         platform::SetModuleFileNameForTests(folder.windows() + u"qlxq.exe");
         platform::SetAnsiCodePageForTests(1252);
         platform::ClearFileFaults();
-        IndexedDrive = u'D';
+        state.IndexedDrive = u'D';
     }
     void TearDown() override {
         platform::ClearFileFaults();
         platform::SetModuleFileNameForTests(u"");
         platform::SetAnsiCodePageForTests(0);
-        FileList.clear();
-        DirList.clear();
-        IndexedDrive = u'A';
+        state.FileList.clear();
+        state.DirList.clear();
+        state.IndexedDrive = u'A';
     }
     TempFolder folder;
 };
@@ -90,19 +93,19 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
     const FaultRunCase& c = GetParam();
     const Tfileinfos1 earlierFiles = Entries(u"old", 100), earlierDirs = Entries(u"olddir", 20000);
     const Tfileinfos1 newerFiles = Entries(u"new", 40000), newerDirs = Entries(u"newdir", 60000);
-    FileList = earlierFiles;
-    DirList = earlierDirs;
-    savedt();
+    state.FileList = earlierFiles;
+    state.DirList = earlierDirs;
+    savedt(state);
     const auto earlierF = ReadBytes(folder.host() / "Df.db");
     const auto earlierP = ReadBytes(folder.host() / "Dp.db");
     const auto earlierS = ReadBytes(folder.host() / "Ds.db");
-    FileList = newerFiles; // a save writes these; a load replaces them
-    DirList = newerDirs;
+    state.FileList = newerFiles; // a save writes these; a load replaces them
+    state.DirList = newerDirs;
 
     for (const FileFault& f : c.faults)
         platform::InjectFileFault(f);
     try {
-        c.run == Run::Save ? savedt() : void(loaddt());
+        c.run == Run::Save ? savedt(state) : void(loaddt(state));
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, c.code);
@@ -129,19 +132,19 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
                   (std::vector<std::string>{"Df.db", "Dp.db", "Ds.db"}));
     }
 
-    FileList = newerFiles;
-    DirList = newerDirs;
+    state.FileList = newerFiles;
+    state.DirList = newerDirs;
     if (c.filesAfter == Which::Earlier && c.foldersAfter == Which::Earlier) {
-        ASSERT_TRUE(loaddt());
-        ExpectLists(FileList, earlierFiles, "files");
-        ExpectLists(DirList, earlierDirs, "folders");
+        ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
+        ExpectLists(state.FileList, earlierFiles, "files");
+        ExpectLists(state.DirList, earlierDirs, "folders");
     } else {
         // The earlier position file beside a pair that is partly or wholly newer: not used.
         IndexOrigin origin;
-        EXPECT_EQ(LoadIndex(folder.windows(), u'D', FileList, DirList, origin),
+        EXPECT_EQ(LoadIndex(folder.windows(), u'D', state.FileList, state.DirList, origin),
                   IndexLoad::Incomplete);
-        EXPECT_TRUE(FileList.empty());
-        EXPECT_TRUE(DirList.empty());
+        EXPECT_TRUE(state.FileList.empty());
+        EXPECT_TRUE(state.DirList.empty());
     }
 }
 

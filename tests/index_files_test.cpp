@@ -2,7 +2,7 @@
 
 #include "mainwindow/ansi_names.h"
 #include "mainwindow/in_out_error.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
@@ -24,6 +24,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 using Bytes = std::vector<std::uint8_t>;
 using platform::FileStep;
@@ -103,17 +106,17 @@ class IndexFilesTest : public testing::Test {
         platform::SetModuleFileNameForTests(folder.windows() + u"qlxq.exe");
         platform::SetAnsiCodePageForTests(1252);
         platform::ClearFileFaults();
-        FileList.clear();
-        DirList.clear();
-        IndexedDrive = u'C';
+        state.FileList.clear();
+        state.DirList.clear();
+        state.IndexedDrive = u'C';
     }
     void TearDown() override {
         platform::SetModuleFileNameForTests(u"");
         platform::SetAnsiCodePageForTests(0);
         platform::ClearFileFaults();
-        FileList.clear();
-        DirList.clear();
-        IndexedDrive = u'A';
+        state.FileList.clear();
+        state.DirList.clear();
+        state.IndexedDrive = u'A';
     }
 
     std::u16string path(const char16_t* name) const { return folder.windows() + name; }
@@ -293,14 +296,14 @@ TEST_P(FileSizeTest, WholeRecordsOnly) {
     Bytes file(records.begin(), records.begin() + GetParam().bytes);
     WriteBytes(host("Cf.db"), file);
     WriteBytes(host("Cp.db"), {});
-    FileList = Numbered(u"old", 4, 100);
-    DirList = Numbered(u"olddir", 2, 200);
-    ASSERT_TRUE(loaddt());
-    ASSERT_EQ(FileList.size(), GetParam().records);
+    state.FileList = Numbered(u"old", 4, 100);
+    state.DirList = Numbered(u"olddir", 2, 200);
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
+    ASSERT_EQ(state.FileList.size(), GetParam().records);
     if (GetParam().records > 0) {
-        EXPECT_EQ(FileList[0], (TFileInfo1{u"one", 11, 5}));
+        EXPECT_EQ(state.FileList[0], (TFileInfo1{u"one", 11, 5}));
     }
-    EXPECT_EQ(DirList.size(), 0u);
+    EXPECT_EQ(state.DirList.size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest,
@@ -314,20 +317,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest,
 // --- savedt and loaddt ---------------------------------------------------------------------------
 
 TEST_F(IndexFilesTest, SaveThenLoadGivesTheSameLists) {
-    FileList = Numbered(u"file", 10000, 0x8000000000000000ull);
-    FileList.append(u"", 1, 2);
-    DirList = Numbered(u"folder", 300, 1000);
-    savedt();
+    state.FileList = Numbered(u"file", 10000, 0x8000000000000000ull);
+    state.FileList.append(u"", 1, 2);
+    state.DirList = Numbered(u"folder", 300, 1000);
+    savedt(state);
     EXPECT_EQ(fs::file_size(host("Cf.db")), 72u * 10001);
     EXPECT_EQ(fs::file_size(host("Cp.db")), 72u * 300);
     EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
 
-    const Tfileinfos1 files = FileList, dirs = DirList;
-    FileList = Numbered(u"stale", 20000, 5); // longer than the file: the surplus goes
-    DirList = Numbered(u"stale", 10, 5);     // shorter than the file: it grows
-    ASSERT_TRUE(loaddt());
-    ExpectSameList(FileList, files);
-    ExpectSameList(DirList, dirs);
+    const Tfileinfos1 files = state.FileList, dirs = state.DirList;
+    state.FileList = Numbered(u"stale", 20000, 5); // longer than the file: the surplus goes
+    state.DirList = Numbered(u"stale", 10, 5);     // shorter than the file: it grows
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
+    ExpectSameList(state.FileList, files);
+    ExpectSameList(state.DirList, dirs);
 }
 
 // A save lets the system drop the cached copy of the index file it replaces before it writes
@@ -346,35 +349,35 @@ TEST_F(IndexFilesTest, DroppingTheCachedCopyLeavesTheFileAsItWas) {
 }
 
 TEST_F(IndexFilesTest, SaveOfDriveAWritesNothing) {
-    IndexedDrive = u'A';
-    FileList = Numbered(u"f", 3, 1);
-    savedt();
+    state.IndexedDrive = u'A';
+    state.FileList = Numbered(u"f", 3, 1);
+    savedt(state);
     EXPECT_TRUE(FolderEntries(folder.host()).empty());
 }
 
 TEST_F(IndexFilesTest, EmptyListsSaveAsEmptyFilesAndLoad) {
-    savedt();
+    savedt(state);
     EXPECT_EQ(fs::file_size(host("Cf.db")), 0u);
     EXPECT_EQ(fs::file_size(host("Cp.db")), 0u);
-    FileList = Numbered(u"f", 3, 1);
-    DirList = Numbered(u"d", 3, 1);
-    ASSERT_TRUE(loaddt());
-    EXPECT_EQ(FileList.size(), 0u);
-    EXPECT_EQ(DirList.size(), 0u);
+    state.FileList = Numbered(u"f", 3, 1);
+    state.DirList = Numbered(u"d", 3, 1);
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
+    EXPECT_EQ(state.FileList.size(), 0u);
+    EXPECT_EQ(state.DirList.size(), 0u);
 }
 
 TEST_F(IndexFilesTest, LoadOfDriveAReadsItsFiles) {
     WriteBytes(host("Af.db"), Record(Ascii("a"), 1, 1, 2));
     WriteBytes(host("Ap.db"), {});
-    IndexedDrive = u'A';
-    ASSERT_TRUE(loaddt());
-    EXPECT_EQ(Names(FileList), std::vector<std::u16string>{u"a"});
+    state.IndexedDrive = u'A';
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
+    EXPECT_EQ(Names(state.FileList), std::vector<std::u16string>{u"a"});
 }
 
 TEST_F(IndexFilesTest, DriveLetterCaseNamesOtherFiles) {
-    IndexedDrive = u'c';
-    FileList = Numbered(u"f", 2, 1);
-    savedt();
+    state.IndexedDrive = u'c';
+    state.FileList = Numbered(u"f", 2, 1);
+    savedt(state);
     EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"cf.db", "cp.db", "cs.db"}));
 }
 
@@ -394,14 +397,14 @@ TEST_P(MissingFileTest, LoadReportsFalseOpensNothingChangesNothing) {
     };
     make("Cf.db", GetParam().first);
     make("Cp.db", GetParam().second);
-    FileList = Numbered(u"f", 3, 1);
-    DirList = Numbered(u"d", 2, 1);
-    const Tfileinfos1 files = FileList, dirs = DirList;
+    state.FileList = Numbered(u"f", 3, 1);
+    state.DirList = Numbered(u"d", 2, 1);
+    const Tfileinfos1 files = state.FileList, dirs = state.DirList;
     platform::InjectFileFault(Fault(FileStep::Open, 1117));
-    EXPECT_FALSE(loaddt());
+    EXPECT_EQ(loaddt(state), IndexLoad::Missing);
     EXPECT_EQ(platform::PendingFileFaults(), 1u) << "a file was opened";
-    ExpectSameList(FileList, files);
-    ExpectSameList(DirList, dirs);
+    ExpectSameList(state.FileList, files);
+    ExpectSameList(state.DirList, dirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -560,17 +563,17 @@ class SaveFaultTest : public IndexFilesTest, public testing::WithParamInterface<
 TEST_P(SaveFaultTest, EarlierIndexStaysAndNoTemporaryFileRemains) {
     const SaveFaultCase& c = GetParam();
     // An earlier save of both files, then lists large enough for several blocks of records.
-    FileList = Numbered(u"old", 10, 1);
-    DirList = Numbered(u"olddir", 5, 1);
-    savedt();
+    state.FileList = Numbered(u"old", 10, 1);
+    state.DirList = Numbered(u"olddir", 5, 1);
+    savedt(state);
     const Bytes oldFiles = ReadBytes(host("Cf.db")), oldFolders = ReadBytes(host("Cp.db"));
-    FileList = Numbered(u"new", 9000, 1);
-    DirList = Numbered(u"newdir", 9000, 1);
-    const Tfileinfos1 files = FileList, dirs = DirList;
+    state.FileList = Numbered(u"new", 9000, 1);
+    state.DirList = Numbered(u"newdir", 9000, 1);
+    const Tfileinfos1 files = state.FileList, dirs = state.DirList;
 
     platform::InjectFileFault(c.fault);
     try {
-        savedt();
+        savedt(state);
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, c.code);
@@ -582,9 +585,9 @@ TEST_P(SaveFaultTest, EarlierIndexStaysAndNoTemporaryFileRemains) {
     EXPECT_EQ(ReadBytes(host("Cf.db")), oldFiles);
     EXPECT_EQ(ReadBytes(host("Cp.db")), oldFolders) << "the folder file was touched";
     EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
-    ExpectSameList(FileList, files);
-    ExpectSameList(DirList, dirs);
-    EXPECT_EQ(IndexedDrive, u'C');
+    ExpectSameList(state.FileList, files);
+    ExpectSameList(state.DirList, dirs);
+    EXPECT_EQ(state.IndexedDrive, u'C');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -609,15 +612,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Both files are written before either is replaced: a failure in the folder file keeps the
 // earlier file list too, so the pair on disk never mixes two saves.
 TEST_F(IndexFilesTest, FailureInFolderFileKeepsBothEarlierFiles) {
-    FileList = Numbered(u"old", 10, 1);
-    DirList = Numbered(u"olddir", 5, 1);
-    savedt();
+    state.FileList = Numbered(u"old", 10, 1);
+    state.DirList = Numbered(u"olddir", 5, 1);
+    savedt(state);
     const Bytes oldFiles = ReadBytes(host("Cf.db")), oldFolders = ReadBytes(host("Cp.db"));
-    FileList = Numbered(u"new", 20, 1);
-    DirList = Numbered(u"newdir", 20, 1);
+    state.FileList = Numbered(u"new", 20, 1);
+    state.DirList = Numbered(u"newdir", 20, 1);
     platform::InjectFileFault(Fault(FileStep::Write, 112, 0, u"Cp.db"));
     try {
-        savedt();
+        savedt(state);
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, 112u);
@@ -631,12 +634,12 @@ TEST_F(IndexFilesTest, FailureInFolderFileKeepsBothEarlierFiles) {
 // list replaces its index file, and the three replacements come last, one after the other, the
 // position file's last.
 TEST_F(IndexFilesTest, BothTemporariesAreWrittenBeforeEitherReplacement) {
-    FileList = Numbered(u"old", 10, 1);
-    DirList = Numbered(u"olddir", 5, 1);
-    savedt();
+    state.FileList = Numbered(u"old", 10, 1);
+    state.DirList = Numbered(u"olddir", 5, 1);
+    savedt(state);
     const Bytes oldFiles = ReadBytes(host("Cf.db")), oldFolders = ReadBytes(host("Cp.db"));
-    FileList = Numbered(u"new", 20, 1);
-    DirList = Numbered(u"newdir", 20, 1);
+    state.FileList = Numbered(u"new", 20, 1);
+    state.DirList = Numbered(u"newdir", 20, 1);
     std::vector<std::string> seen; // at each step: the entries of the folder
     auto look = [&] {
         std::string line;
@@ -648,7 +651,7 @@ TEST_F(IndexFilesTest, BothTemporariesAreWrittenBeforeEitherReplacement) {
     platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cf.db", 0, look});
     platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cp.db", 0, look});
     platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cs.db", 0, look});
-    savedt();
+    savedt(state);
     EXPECT_EQ(seen, (std::vector<std::string>{"Cf.db Cf.db.tmp Cp.db Cp.db.tmp Cs.db ",
                                               "Cf.db Cf.db.tmp Cp.db Cp.db.tmp Cs.db Cs.db.tmp ",
                                               "Cf.db Cp.db Cp.db.tmp Cs.db Cs.db.tmp ",
@@ -677,9 +680,9 @@ TEST_F(IndexFilesTest, ListTooLargeIsRefusedBeforeWriting) {
 }
 
 TEST_F(IndexFilesTest, SavesLeaveNoTemporaryFiles) {
-    FileList = Numbered(u"f", 5, 1);
+    state.FileList = Numbered(u"f", 5, 1);
     for (int i = 0; i < 3; ++i)
-        savedt();
+        savedt(state);
     EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
 }
 
@@ -821,14 +824,14 @@ TEST_F(IndexFilesTest, TemporaryIsRemovedOnlyWhenItsProcessIsGoneAndItIsAnHourOl
 }
 
 TEST_F(IndexFilesTest, TemporaryOfASaveCutShortIsRemovedAtTheNextStart) {
-    FileList = Numbered(u"f", 5, 1);
-    savedt();
+    state.FileList = Numbered(u"f", 5, 1);
+    savedt(state);
     const Bytes saved = ReadBytes(host("Cf.db"));
     // A process that ends in the middle of a save leaves its temporary file: here the temporary
     // of this process, renamed to carry the id of an ended one.
     const FinishedProcess ended;
-    FileList = Numbered(u"g", 5000, 1);
-    DirList = Numbered(u"d", 10, 1);
+    state.FileList = Numbered(u"g", 5000, 1);
+    state.DirList = Numbered(u"d", 10, 1);
     fs::path left;
     platform::InjectFileFault({FileStep::Flush, 0, 0, u"Cf.db", 0, [&] {
                                    for (const auto& e : fs::directory_iterator(folder.host()))
@@ -837,7 +840,7 @@ TEST_F(IndexFilesTest, TemporaryOfASaveCutShortIsRemovedAtTheNextStart) {
                                                  std::to_string(ended.id()) + "-1.tmp"));
                                }});
     platform::InjectFileFault(Fault(FileStep::Write, 112, 0, u"Cp.db"));
-    EXPECT_THROW(savedt(), EInOutError);
+    EXPECT_THROW(savedt(state), EInOutError);
     EXPECT_EQ(platform::PendingFileFaults(), 0u);
     EXPECT_EQ(FolderEntries(folder.host()).size(), 4u);
     // Within the hour it may still be another machine's save under way.
@@ -889,13 +892,13 @@ TEST_P(LoadFaultTest, ListsHoldWhatWasReadThenWhatTheyHeld) {
     const Tfileinfos1 dirs = Numbered(u"dir", 7000, 20);
     SaveIndexFile(path(u"Cf.db"), files, 1252);
     SaveIndexFile(path(u"Cp.db"), dirs, 1252);
-    FileList = Numbered(u"stale", before, 99);
-    DirList = Numbered(u"staledir", before, 99);
-    const Tfileinfos1 oldFiles = FileList, oldDirs = DirList;
+    state.FileList = Numbered(u"stale", before, 99);
+    state.DirList = Numbered(u"staledir", before, 99);
+    const Tfileinfos1 oldFiles = state.FileList, oldDirs = state.DirList;
 
     platform::InjectFileFault(c.fault);
     try {
-        loaddt();
+        loaddt(state);
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, c.code);
@@ -905,14 +908,14 @@ TEST_P(LoadFaultTest, ListsHoldWhatWasReadThenWhatTheyHeld) {
         EXPECT_EQ(platform::ToUtf8(e.message()), platform::ToUtf8(message));
     }
     if (c.filesLoaded) {
-        ExpectMixed(FileList, files, oldFiles, *c.filesLoaded);
+        ExpectMixed(state.FileList, files, oldFiles, *c.filesLoaded);
     } else {
-        ExpectSameList(FileList, oldFiles);
+        ExpectSameList(state.FileList, oldFiles);
     }
     if (c.foldersLoaded) {
-        ExpectMixed(DirList, dirs, oldDirs, *c.foldersLoaded);
+        ExpectMixed(state.DirList, dirs, oldDirs, *c.foldersLoaded);
     } else {
-        ExpectSameList(DirList, oldDirs);
+        ExpectSameList(state.DirList, oldDirs);
     }
 }
 
@@ -1002,15 +1005,15 @@ TEST_F(IndexFilesTest, LongExecutableFolderWorks) {
     }
     fs::create_directories(LongHostPath(deep));
     platform::SetModuleFileNameForTests(windows + u"qlxq.exe");
-    FileList = Numbered(u"f", 50, 1);
-    DirList = Numbered(u"d", 5, 1);
-    const Tfileinfos1 files = FileList, dirs = DirList;
-    savedt();
-    FileList.clear();
-    DirList.clear();
-    ASSERT_TRUE(loaddt());
-    ExpectSameList(FileList, files);
-    ExpectSameList(DirList, dirs);
+    state.FileList = Numbered(u"f", 50, 1);
+    state.DirList = Numbered(u"d", 5, 1);
+    const Tfileinfos1 files = state.FileList, dirs = state.DirList;
+    savedt(state);
+    state.FileList.clear();
+    state.DirList.clear();
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
+    ExpectSameList(state.FileList, files);
+    ExpectSameList(state.DirList, dirs);
     // Through the file layer: the host's own functions may not list a folder this deep.
     EXPECT_TRUE(IndexFileExists(windows + u"Cf.db"));
     EXPECT_TRUE(IndexFileExists(windows + u"Cp.db"));

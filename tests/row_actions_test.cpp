@@ -1,5 +1,5 @@
 #include "mainwindow/row_actions.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "platform/shell.h"
 #include "scan/assigned_reference.h"
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 struct FakeView : RowActionView {
     long selected = -1;
@@ -40,13 +43,13 @@ struct RowActions : testing::Test {
     std::vector<std::u16string> idRequests;
 
     void SetUp() override {
-        DirList.clear();
-        ResultList.clear();
-        DirList.append(u"docs", 200, 5);
-        DirList.append(u"2019", 201, 200);
-        ResultList.append(u"a.txt", 100, 5);
-        ResultList.append(u"报告.doc", 101, 201);
-        ResultList.append(u"photos.2019", 202, 200);
+        state.DirList.clear();
+        state.ResultList.clear();
+        state.DirList.append(u"docs", 200, 5);
+        state.DirList.append(u"2019", 201, 200);
+        state.ResultList.append(u"a.txt", 100, 5);
+        state.ResultList.append(u"报告.doc", 101, 201);
+        state.ResultList.append(u"photos.2019", 202, 200);
         previous = platform::SetShellExecuteForTests([this](const platform::ShellRequest& r) {
             opened.push_back(r);
             return std::intptr_t(42);
@@ -64,8 +67,8 @@ struct RowActions : testing::Test {
         platform::SetShellExecuteForTests(std::move(previous));
         platform::SetElevationForTests(std::move(previousElevation));
         platform::SetFileIdForTests(std::move(previousIds));
-        DirList.clear();
-        ResultList.clear();
+        state.DirList.clear();
+        state.ResultList.clear();
     }
     std::vector<std::u16string> Targets() const {
         std::vector<std::u16string> targets;
@@ -76,15 +79,15 @@ struct RowActions : testing::Test {
 
 TEST_F(RowActions, ClickShowsTheFullPathOfTheSelectedRow) {
     view.selected = 1;
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, u"D:\\docs\\2019\\报告.doc"}}));
     EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(RowActions, OpenTakesTheFullPathAndFolderTakesTheFolderWithEmptyParameters) {
     view.selected = 2;
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\docs\\photos.2019", u"D:\\docs\\"}));
     for (const auto& r : opened) EXPECT_EQ(r.parameters, u"");
     EXPECT_TRUE(view.shown.empty());
@@ -93,7 +96,7 @@ TEST_F(RowActions, OpenTakesTheFullPathAndFolderTakesTheFolderWithEmptyParameter
 TEST_F(RowActions, TheLetterIsTheDriveBoxsFirstCharacterNow) {
     view.selected = 0;
     view.drive = u"e:\\";
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].second, u"e:\\a.txt");
 }
@@ -110,10 +113,10 @@ class RowActionsDoNothing : public RowActions, public testing::WithParamInterfac
 TEST_P(RowActionsDoNothing, NoneOfTheFourActs) {
     view.selected = GetParam().selected;
     view.drive = GetParam().drive;
-    if (GetParam().emptyResults) ResultList.clear();
-    ShowSelectedPath(view);
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    if (GetParam().emptyResults) state.ResultList.clear();
+    ShowSelectedPath(view, state);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_TRUE(view.shown.empty());
     EXPECT_TRUE(opened.empty());
 }
@@ -145,8 +148,8 @@ TEST_F(RowActions, HomePageIsOpenedWithEmptyParameters) {
 
 TEST_F(RowActions, OpenChecksTheFileAndFolderChecksTheFolderAgainstTheirNumbers) {
     view.selected = 1;
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_EQ(idRequests, (std::vector<std::u16string>{u"D:\\docs\\2019\\报告.doc", u"D:\\docs\\2019\\"}));
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\docs\\2019\\报告.doc", u"D:\\docs\\2019\\"}));
 }
@@ -169,9 +172,9 @@ TEST_P(RowActionsOnChangedDisk, OpenOnlyWhatIsStillTheEntry) {
     else
         disk.erase(GetParam().path);
     view.selected = 1;
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     const bool fileRefused = !view.shown.empty();
-    OpenSelectedFolder(view);
+    OpenSelectedFolder(view, state);
     std::vector<std::u16string> expected;
     if (GetParam().fileOpened) expected.push_back(u"D:\\docs\\2019\\报告.doc");
     if (GetParam().folderOpened) expected.push_back(u"D:\\docs\\2019\\");
@@ -200,18 +203,18 @@ TEST_F(RowActions, AnotherDriveInTheBoxIsOutOfDateNotOpened) {
     view.selected = 0;
     view.drive = u"E:\\";
     disk[u"E:\\a.txt"] = 9; // a file of the same name, another file
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, kIndexOutOfDateText}}));
 }
 
 TEST_F(RowActions, NumbersTheFolderWalkAssignedAreOpenedUnchecked) {
     const std::uint64_t file = kAssignedReferenceTag | 7, folder = kAssignedReferenceTag | 8;
-    DirList.append(u"walked", folder, 5);
-    ResultList.append(u"same.txt", file, folder);
+    state.DirList.append(u"walked", folder, 5);
+    state.ResultList.append(u"same.txt", file, folder);
     view.selected = 3;
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\walked\\same.txt", u"D:\\walked\\"}));
     EXPECT_TRUE(idRequests.empty());
     EXPECT_TRUE(view.shown.empty());
@@ -248,24 +251,24 @@ class RowActionsRefuse : public RowActions, public testing::WithParamInterface<H
 using namespace std::string_literals;
 
 TEST_P(RowActionsRefuse, NothingIsOpenedAndPanelOneSaysWhy) {
-    DirList.append(GetParam().folderName, 300, 5);
-    ResultList.append(GetParam().fileName, 301, 300);
+    state.DirList.append(GetParam().folderName, 300, 5);
+    state.ResultList.append(GetParam().fileName, 301, 300);
     disk[u"D:\\" + GetParam().folderName + u"\\" + GetParam().fileName] = 301;
     disk[u"D:\\" + GetParam().folderName + u"\\"] = 300; // the folder itself, for the empty name
     view.selected = 3;
 
-    ShowSelectedPath(view);
+    ShowSelectedPath(view, state);
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0], std::make_pair(1, GetParam().shownPath));
 
     view.shown.clear();
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(idRequests.empty());
     EXPECT_EQ(view.shown, (std::vector<std::pair<int, std::u16string>>{{1, RefusedNameText(GetParam().fault)}}));
 
     view.shown.clear();
-    OpenSelectedFolder(view);
+    OpenSelectedFolder(view, state);
     if (GetParam().folderOpens) {
         EXPECT_EQ(Targets(), (std::vector<std::u16string>{u"D:\\" + GetParam().folderName + u"\\"}));
         EXPECT_TRUE(view.shown.empty());
@@ -302,19 +305,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RowActions, TheFirstBadNameFromTheTopDecides) {
-    DirList.append(u"a\u202E", 300, 5);
-    DirList.append(u"b.", 301, 300);
-    ResultList.append(u"c:d", 302, 301);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, true), NameFault::DirectionControl);
-    DirList.clear();
-    DirList.append(u"a", 300, 5);
-    DirList.append(u"b.", 301, 300);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, true), NameFault::TrailingDotOrSpace);
-    DirList.clear();
-    DirList.append(u"a", 300, 5);
-    DirList.append(u"b", 301, 300);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, true), NameFault::PathCharacter);
-    EXPECT_EQ(RowNameFault(3, ResultList, DirList, false), NameFault::None);
+    state.DirList.append(u"a\u202E", 300, 5);
+    state.DirList.append(u"b.", 301, 300);
+    state.ResultList.append(u"c:d", 302, 301);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, true), NameFault::DirectionControl);
+    state.DirList.clear();
+    state.DirList.append(u"a", 300, 5);
+    state.DirList.append(u"b.", 301, 300);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, true), NameFault::TrailingDotOrSpace);
+    state.DirList.clear();
+    state.DirList.append(u"a", 300, 5);
+    state.DirList.append(u"b", 301, 300);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, true), NameFault::PathCharacter);
+    EXPECT_EQ(RowNameFault(3, state.ResultList, state.DirList, false), NameFault::None);
 }
 
 TEST(RefusedNameTexts, EachFaultHasItsOwnText) {

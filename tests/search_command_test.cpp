@@ -4,7 +4,7 @@
 #include "mainwindow/in_out_error.h"
 #include "mainwindow/index_files.h"
 #include "mainwindow/row_actions.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
 #include "platform/shell.h"
@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 namespace fs = std::filesystem;
 using sim::EnumBufferBuilder;
@@ -246,20 +249,20 @@ void UseExeFolder(const fs::path& folder) {
 class SearchCommand : public testing::Test {
   protected:
     void SetUp() override {
-        FileList.clear();
-        DirList.clear();
-        ClearResults();
-        IndexedDrive = u'A';
-        ScanCount = -7; // a value no scan leaves, to see whether one ran
+        state.FileList.clear();
+        state.DirList.clear();
+        state.ClearResults();
+        state.IndexedDrive = u'A';
+        state.ScanCount = -7; // a value no scan leaves, to see whether one ran
         UseExeFolder(dir_);
     }
     void TearDown() override {
         platform::ClearFileFaults();
         platform::SetModuleFileNameForTests(u"");
-        FileList.clear();
-        DirList.clear();
-        ClearResults();
-        IndexedDrive = u'A';
+        state.FileList.clear();
+        state.DirList.clear();
+        state.ClearResults();
+        state.IndexedDrive = u'A';
     }
 
     fs::path File(char16_t letter, const char* suffix) const {
@@ -300,13 +303,13 @@ TEST_P(IndexChoice, ObtainsSearchesReportsAndSavesAsTheOptionsSay) {
     const std::vector<TFileInfo1> keptFiles = {{u"kept.txt", 0x0004'0000'0000'0700, 5}};
     const std::vector<TFileInfo1> keptDirs = {{u"keptdir.txt", 0x0004'0000'0000'0800, 5}};
     if (c.sameLetter) {
-        IndexedDrive = u'C';
-        Fill(FileList, keptFiles);
-        Fill(DirList, keptDirs);
+        state.IndexedDrive = u'C';
+        Fill(state.FileList, keptFiles);
+        Fill(state.DirList, keptDirs);
     } else {
-        IndexedDrive = u'D';
-        Fill(FileList, kOldFiles);
-        Fill(DirList, kOldDirs);
+        state.IndexedDrive = u'D';
+        Fill(state.FileList, kOldFiles);
+        Fill(state.DirList, kOldDirs);
     }
     if (c.fFile) WriteFile(File(u'C', "f.db"), Records(kSavedFiles));
     if (c.pFile) WriteFile(File(u'C', "p.db"), Records(kSavedDirs));
@@ -321,7 +324,7 @@ TEST_P(IndexChoice, ObtainsSearchesReportsAndSavesAsTheOptionsSay) {
     view.noSave = c.noSave;
     view.ticks = {1000, 3500};
 
-    Button4Click(view);
+    Button4Click(view, state);
 
     std::vector<TFileInfo1> files, dirs;
     switch (c.source) {
@@ -340,11 +343,11 @@ TEST_P(IndexChoice, ObtainsSearchesReportsAndSavesAsTheOptionsSay) {
     EXPECT_EQ(volume->opened, scanned ? 1 : 0);
     EXPECT_EQ(volume->openedPaths.size(), scanned ? 1u : 0u);
     EXPECT_EQ(view.messages, c.source == Source::Streamed ? 3 : 0);
-    EXPECT_EQ(ScanCount, c.source == Source::Streamed ? 3 : -7);
+    EXPECT_EQ(state.ScanCount, c.source == Source::Streamed ? 3 : -7);
     // What the index now is, and that the letter is C's.
-    EXPECT_EQ(IndexedDrive, u'C');
-    EXPECT_EQ(Items(FileList), files);
-    EXPECT_EQ(Items(DirList), dirs);
+    EXPECT_EQ(state.IndexedDrive, u'C');
+    EXPECT_EQ(Items(state.FileList), files);
+    EXPECT_EQ(Items(state.DirList), dirs);
     // The search over it: files first, then folders, each in list order.
     std::vector<std::u16string> expectedRows;
     for (const auto& e : files)
@@ -354,7 +357,7 @@ TEST_P(IndexChoice, ObtainsSearchesReportsAndSavesAsTheOptionsSay) {
         if (e.strFileName.find(u".txt") != std::u16string::npos)
             expectedRows.push_back(e.strFileName);
     EXPECT_EQ(view.rows, expectedRows);
-    EXPECT_EQ(Names(Items(ResultList)), expectedRows);
+    EXPECT_EQ(Names(Items(state.ResultList)), expectedRows);
     EXPECT_EQ(view.clears, 1);
     EXPECT_EQ(U8(view.Last(0)), "找到" + std::to_string(expectedRows.size()) + "个文件");
     EXPECT_EQ(U8(view.Last(1)), "搜索完成,耗时2.50秒");
@@ -412,6 +415,35 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A saved pair whose position file binds another save (a save cut short between its renames) is
+// not searched: the index is built anew, saved with its own position, and panel 1 says why.
+TEST_F(SearchCommand, SavedPairOfTwoSavesIsBuiltAnewAndSaidIncomplete) {
+    // The position file of one save beside the pair of another.
+    Tfileinfos1 otherFiles, otherDirs;
+    Fill(otherFiles, kOldFiles);
+    Fill(otherDirs, kOldDirs);
+    SaveIndex(WindowsPath(dir_) + u"\\", u'C', otherFiles, otherDirs, IndexOrigin{});
+    SaveIndexFiles(u'C');
+    auto volume = VolumeOf(kVolumeC);
+    SimVolumeInstall install(u'C', volume);
+    FakeView view;
+    view.newIndex = false;
+    view.ticks = {1000, 3500};
+
+    Button4Click(view, state);
+
+    EXPECT_EQ(volume->opened, 1);
+    EXPECT_EQ(Items(state.FileList), Part(kVolumeC, false));
+    EXPECT_EQ(Items(state.DirList), Part(kVolumeC, true));
+    EXPECT_EQ(U8(view.Last(1)), "保存的索引不完整,已重新建立索引,耗时2.50秒");
+    // The new save binds its own pair: the next load takes it.
+    EXPECT_EQ(Saved(File(u'C', "f.db")), Part(kVolumeC, false));
+    SearchState again;
+    again.IndexedDrive = u'C';
+    EXPECT_EQ(loaddt(again), IndexLoad::Loaded);
+    EXPECT_EQ(Items(again.FileList), Part(kVolumeC, false));
+}
+
 // --- the streaming scan
 // ---------------------------------------------------------------------------
 
@@ -443,9 +475,9 @@ TEST_F(SearchCommand, StreamingScanShowsProgressEveryTenthFileAndProcessesMessag
     view.progress = true;
     view.folders = false;
     std::vector<std::size_t> filesAtMessage;
-    view.onMessages = [&](int) { filesAtMessage.push_back(FileList.size()); };
+    view.onMessages = [&](int) { filesAtMessage.push_back(state.FileList.size()); };
 
-    Button4Click(view);
+    Button4Click(view, state);
 
     EXPECT_EQ(view.messages, 25);
     // The window takes its messages before the file joins the list.
@@ -459,34 +491,36 @@ TEST_F(SearchCommand, StreamingScanShowsProgressEveryTenthFileAndProcessesMessag
     EXPECT_EQ(U8(view.panel[1][0]), "f10.txt");
     EXPECT_EQ(U8(view.panel[1][1]), "f20.txt");
     EXPECT_EQ(U8(view.panel[1][2]), "搜索完成,耗时0.00秒");
-    EXPECT_EQ(ScanCount, 25);
-    EXPECT_EQ(Items(FileList), Part(entries, false));
-    EXPECT_EQ(Items(DirList), Part(entries, true));
+    EXPECT_EQ(state.ScanCount, 25);
+    EXPECT_EQ(Items(state.FileList), Part(entries, false));
+    EXPECT_EQ(Items(state.DirList), Part(entries, true));
     EXPECT_EQ(view.rows.size(), 25u);
 }
 
 TEST_F(SearchCommand, StreamingScanStartsFromEmptyListsAndACountOfZero) {
-    IndexedDrive = u'D';
-    Fill(FileList, kOldFiles);
-    Fill(DirList, kOldDirs);
-    ScanCount = 12345;
+    state.IndexedDrive = u'D';
+    Fill(state.FileList, kOldFiles);
+    Fill(state.DirList, kOldDirs);
+    state.ScanCount = 12345;
     SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
     FakeView view;
     view.progress = true;
     view.noSave = true;
-    Button4Click(view);
-    EXPECT_EQ(ScanCount, 3);
-    EXPECT_EQ(Items(FileList), Part(kVolumeC, false));
-    EXPECT_EQ(Items(DirList), Part(kVolumeC, true));
+    Button4Click(view, state);
+    EXPECT_EQ(state.ScanCount, 3);
+    EXPECT_EQ(Items(state.FileList), Part(kVolumeC, false));
+    EXPECT_EQ(Items(state.DirList), Part(kVolumeC, true));
 }
 
-TEST_F(SearchCommand, ScanEntryOutsideARunOnlyAppends) {
-    ScanCount = 9;
+TEST_F(SearchCommand, ScanEntryOutsideARunChangesNoState) {
+    // The callback reaches the state only through the running run: a late delivery after a run
+    // has ended must not append to an index that is already searched and saved.
+    state.ScanCount = 9;
     OnScanEntry({u"a.txt", false, 11, 5});
     OnScanEntry({u"dir", true, 12, 5});
-    EXPECT_EQ(ScanCount, 10);
-    EXPECT_EQ(Items(FileList), (std::vector<TFileInfo1>{{u"a.txt", 11, 5}}));
-    EXPECT_EQ(Items(DirList), (std::vector<TFileInfo1>{{u"dir", 12, 5}}));
+    EXPECT_EQ(state.ScanCount, 9);
+    EXPECT_TRUE(state.FileList.empty());
+    EXPECT_TRUE(state.DirList.empty());
 }
 
 // --- the rows on screen -------------------------------------------------------------------------
@@ -518,16 +552,16 @@ class HeldRows : public SearchCommand, public testing::WithParamInterface<HeldRo
     // Row 0 clicked, double clicked, and both popup items chosen.
     void ActOnFirstRow(FakeView& view) {
         view.selected = 0;
-        ShowSelectedPath(view);
-        OpenSelectedEntry(view);
-        OpenSelectedFolder(view);
+        ShowSelectedPath(view, state);
+        OpenSelectedEntry(view, state);
+        OpenSelectedFolder(view, state);
     }
 
     std::vector<std::u16string> opened;
 
   private:
     platform::ShellExecutor previousShell_;
-    IndexedDisk disk_; // the rows' files are where the index says
+    IndexedDisk disk_{state}; // the rows' files are where the index says
 };
 
 TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
@@ -538,7 +572,7 @@ TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
     view.noSave = true;
     {
         SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
-        Button4Click(view);
+        Button4Click(view, state);
     }
     ASSERT_EQ(view.Drawn(), previous);
     ActOnFirstRow(view);
@@ -548,7 +582,7 @@ TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
 
     if (c.earlyEnd == EarlyEnd::EmptyDriveBox) {
         view.drive.clear();
-        Button4Click(view);
+        Button4Click(view, state);
     } else if (c.earlyEnd == EarlyEnd::LoadError) {
         view.drive = u"E:\\";
         view.newIndex = false;
@@ -558,11 +592,11 @@ TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
         fault.code = 5;
         fault.pathPart = u"Ef.db";
         platform::InjectFileFault(fault);
-        EXPECT_THROW(Button4Click(view), EInOutError);
+        EXPECT_THROW(Button4Click(view, state), EInOutError);
         view.newIndex = true;
     }
     if (c.earlyEnd != EarlyEnd::None) {
-        EXPECT_TRUE(ResultList.empty());
+        EXPECT_TRUE(state.ResultList.empty());
         EXPECT_EQ(view.Drawn(), previous);
         const std::size_t texts = view.panel[1].size();
         ActOnFirstRow(view);
@@ -581,12 +615,12 @@ TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
     view.onMessages = [&](int n) {
         if (n != 3) return;
         drawnDuringScan = view.Drawn();
-        resultsDuringScan = ResultList.size();
+        resultsDuringScan = state.ResultList.size();
         panel1Texts = view.panel[1];
         ActOnFirstRow(view);
         EXPECT_EQ(view.panel[1], panel1Texts);
     };
-    Button4Click(view);
+    Button4Click(view, state);
 
     EXPECT_EQ(drawnDuringScan, previous);
     EXPECT_EQ(resultsDuringScan, 0u);
@@ -596,7 +630,7 @@ TEST_P(HeldRows, PreviousRowsStayOnScreenAndDoNothingUntilTheIndexIsReady) {
                                                u"f23.txt", u"f24.txt", u"f25.txt"};
     EXPECT_EQ(view.rows, found);
     EXPECT_EQ(view.Drawn(), found);
-    EXPECT_EQ(view.shown, &ResultList);
+    EXPECT_EQ(view.shown, &state.ResultList);
     ActOnFirstRow(view);
     EXPECT_EQ(view.Last(1), u"D:\\f20.txt");
     EXPECT_EQ(opened, (std::vector<std::u16string>{u"D:\\f20.txt", u"D:\\"}));
@@ -613,14 +647,14 @@ TEST_F(SearchCommand, ARunThatFindsNothingLeavesNoRowsToHold) {
     SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
     FakeView view;
     view.noSave = true;
-    Button4Click(view);
+    Button4Click(view, state);
     ASSERT_EQ(view.rows.size(), 3u);
     view.search = u"nothing matches this";
-    Button4Click(view);
+    Button4Click(view, state);
     ASSERT_TRUE(view.rows.empty());
     // The next run holds what the rows show now, which is nothing, not the rows before them.
     view.drive.clear();
-    Button4Click(view);
+    Button4Click(view, state);
     ASSERT_NE(view.shown, nullptr);
     EXPECT_TRUE(view.shown->empty());
     EXPECT_TRUE(view.Drawn().empty());
@@ -641,13 +675,13 @@ TEST_F(SearchCommand, ClickAndEnterDuringAStreamingScanAreRefused) {
         if (n == 5) {
             // The user picks another drive and clicks the search button...
             view.drive = u"D:\\";
-            Button4Click(view);
+            Button4Click(view, state);
         }
-        if (n == 6) Edit1KeyDown(view, 13); // ...then presses Enter in the search box.
+        if (n == 6) Edit1KeyDown(view, state, 13); // ...then presses Enter in the search box.
         if (n == 7) view.drive = u"C:\\";
     };
 
-    Button4Click(view);
+    Button4Click(view, state);
 
     EXPECT_EQ(runningSeen, std::vector<bool>(25, true));
     EXPECT_FALSE(SearchRunning());
@@ -655,15 +689,15 @@ TEST_F(SearchCommand, ClickAndEnterDuringAStreamingScanAreRefused) {
     EXPECT_EQ(view.ReadsOf("drive"), 1);
     EXPECT_EQ(view.clears, 1);
     EXPECT_EQ(volume->openedPaths, (std::vector<std::u16string>{u"\\\\.\\C:"}));
-    EXPECT_EQ(IndexedDrive, u'C');
-    EXPECT_EQ(Items(FileList), Part(entries, false));
-    EXPECT_EQ(Items(DirList), Part(entries, true));
+    EXPECT_EQ(state.IndexedDrive, u'C');
+    EXPECT_EQ(Items(state.FileList), Part(entries, false));
+    EXPECT_EQ(Items(state.DirList), Part(entries, true));
     EXPECT_EQ(Saved(File(u'C', "f.db")), Part(entries, false));
     EXPECT_EQ(Saved(File(u'C', "p.db")), Part(entries, true));
     EXPECT_FALSE(fs::exists(File(u'D', "f.db")));
 
     // Once the run has ended, the next click runs again.
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(view.clears, 2);
     EXPECT_EQ(view.runStates, (std::vector<bool>{true, false, true, false}));
 }
@@ -683,10 +717,10 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 class SearchBoxKey : public SearchCommand, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(SearchBoxKey, OnlyEnterRunsTheSearch) {
-    IndexedDrive = u'C';
-    Fill(FileList, kOldFiles);
+    state.IndexedDrive = u'C';
+    Fill(state.FileList, kOldFiles);
     FakeView view;
-    Edit1KeyDown(view, GetParam().key);
+    Edit1KeyDown(view, state, GetParam().key);
     if (GetParam().runs) {
         EXPECT_EQ(view.clears, 1);
         EXPECT_EQ(view.rows, (std::vector<std::u16string>{u"old.txt"}));
@@ -724,11 +758,11 @@ class TimeTaken : public SearchCommand, public testing::WithParamInterface<TimeC
 
 TEST_P(TimeTaken, IsTheTickDifferenceModulo2To32InSecondsWithTheUsersSeparator) {
     const TimeCase& c = GetParam();
-    IndexedDrive = u'C';
+    state.IndexedDrive = u'C';
     FakeView view;
     view.ticks = {c.start, c.end};
     view.separator = c.separator;
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(U8(view.Last(1)), c.text);
 }
 
@@ -748,7 +782,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SearchCommand, TimeCoversScanSearchAndTextsButNotTheSave) {
     SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
     FakeView view;
-    Button4Click(view);
+    Button4Click(view, state);
     const std::vector<std::string> expected = {"tick", "clear", "panel0", "tick", "panel1"};
     EXPECT_EQ(view.events, expected);
     EXPECT_TRUE(fs::exists(File(u'C', "f.db")));
@@ -758,19 +792,19 @@ TEST_F(SearchCommand, TimeCoversScanSearchAndTextsButNotTheSave) {
 // ------------------------------------------------------------------------------
 
 TEST_F(SearchCommand, EmptyDriveTextEmptiesTheResultsAndNothingElse) {
-    IndexedDrive = u'C';
-    Fill(FileList, kOldFiles);
-    Fill(DirList, kOldDirs);
-    Fill(ResultList, kOldFiles);
+    state.IndexedDrive = u'C';
+    Fill(state.FileList, kOldFiles);
+    Fill(state.DirList, kOldDirs);
+    Fill(state.ResultList, kOldFiles);
     auto volume = VolumeOf(kVolumeC);
     SimVolumeInstall install(u'C', volume);
     FakeView view;
     view.drive.clear();
-    Button4Click(view);
-    EXPECT_TRUE(ResultList.empty());
-    EXPECT_EQ(IndexedDrive, u'C');
-    EXPECT_EQ(Items(FileList), kOldFiles);
-    EXPECT_EQ(Items(DirList), kOldDirs);
+    Button4Click(view, state);
+    EXPECT_TRUE(state.ResultList.empty());
+    EXPECT_EQ(state.IndexedDrive, u'C');
+    EXPECT_EQ(Items(state.FileList), kOldFiles);
+    EXPECT_EQ(Items(state.DirList), kOldDirs);
     EXPECT_EQ(view.events, std::vector<std::string>{"tick"});
     EXPECT_EQ(view.reads, (std::map<std::string, int>{{"drive", 1}}));
     EXPECT_TRUE(volume->openedPaths.empty());
@@ -784,32 +818,32 @@ TEST_F(SearchCommand, LetterAWithNoIndexSearchesTheEmptyLists) {
     FakeView view;
     view.drive = u"A:\\";
     view.newIndex = false;
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(U8(view.Last(0)), "找到0个文件");
     EXPECT_TRUE(volume->openedPaths.empty());
-    EXPECT_TRUE(FileList.empty());
+    EXPECT_TRUE(state.FileList.empty());
     EXPECT_EQ(view.ReadsOf("newIndex"), 0);
 }
 
 TEST_F(SearchCommand, LettersCompareExactlySoLowerCaseIsAnotherDrive) {
-    IndexedDrive = u'C';
-    Fill(FileList, kOldFiles);
+    state.IndexedDrive = u'C';
+    Fill(state.FileList, kOldFiles);
     auto volume = VolumeOf(kVolumeC);
     SimVolumeInstall install(u'c', volume);
     FakeView view;
     view.drive = u"c";
     view.noSave = true;
-    Button4Click(view);
-    EXPECT_EQ(IndexedDrive, u'c');
+    Button4Click(view, state);
+    EXPECT_EQ(state.IndexedDrive, u'c');
     EXPECT_EQ(volume->openedPaths, (std::vector<std::u16string>{u"\\\\.\\c:"}));
-    EXPECT_EQ(Items(FileList), Part(kVolumeC, false));
+    EXPECT_EQ(Items(state.FileList), Part(kVolumeC, false));
 }
 
 TEST_F(SearchCommand, FolderSearchOffLeavesFolderMatchesOut) {
     SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
     FakeView view;
     view.folders = false;
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(view.rows, (std::vector<std::u16string>{u"scan1.txt", u"scan2.txt"}));
     EXPECT_EQ(U8(view.Last(0)), "找到2个文件");
 }
@@ -818,7 +852,7 @@ TEST_F(SearchCommand, EmptySearchTextStillBuildsAndSavesTheIndex) {
     SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
     FakeView view;
     view.search.clear();
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(view.clears, 1);
     EXPECT_EQ(U8(view.Last(0)), "找到0个文件");
@@ -835,7 +869,7 @@ TEST_F(SearchCommand, OptionsChangedDuringTheScanCountForTheRestOfTheRun) {
         view.folders = false;
         view.noSave = true;
     };
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(view.rows, (std::vector<std::u16string>{u"scan2.txt"}));
     EXPECT_FALSE(fs::exists(File(u'C', "f.db")));
 }
@@ -856,9 +890,9 @@ class UnreadableDrive : public SearchCommand,
 
 TEST_P(UnreadableDrive, SaysSoSavesNothingAndIsTriedAgain) {
     const ScanFailureCase& c = GetParam();
-    IndexedDrive = u'D';
-    Fill(FileList, kOldFiles);
-    Fill(DirList, kOldDirs);
+    state.IndexedDrive = u'D';
+    Fill(state.FileList, kOldFiles);
+    Fill(state.DirList, kOldDirs);
     SaveIndexFiles(u'C');
     const auto fBefore = ReadFile(File(u'C', "f.db"));
     auto volume = VolumeOf(kVolumeC);
@@ -873,19 +907,19 @@ TEST_P(UnreadableDrive, SaysSoSavesNothingAndIsTriedAgain) {
     view.progress = c.progress;
     view.ticks = {0, 1234};
 
-    Button4Click(view);
+    Button4Click(view, state);
 
     EXPECT_EQ(U8(view.Last(0)), "找到0个文件");
     EXPECT_EQ(U8(view.Last(1)), "无法读取磁盘 C:（拒绝访问）");
     EXPECT_EQ(view.clears, 1);
     EXPECT_TRUE(view.rows.empty());
-    EXPECT_TRUE(ResultList.empty());
+    EXPECT_TRUE(state.ResultList.empty());
     EXPECT_EQ(view.ReadsOf("noSave"), 0);
     EXPECT_EQ(ReadFile(File(u'C', "f.db")), fBefore);
     EXPECT_FALSE(fs::exists(File(u'A', "f.db")));
-    EXPECT_EQ(IndexedDrive, u'A');
-    EXPECT_TRUE(FileList.empty());
-    EXPECT_TRUE(DirList.empty());
+    EXPECT_EQ(state.IndexedDrive, u'A');
+    EXPECT_TRUE(state.FileList.empty());
+    EXPECT_TRUE(state.DirList.empty());
     EXPECT_EQ(view.runStates, (std::vector<bool>{true, false}));
 
     // The user fixes the cause and searches again: the letter is scanned, not taken as indexed.
@@ -893,9 +927,9 @@ TEST_P(UnreadableDrive, SaysSoSavesNothingAndIsTriedAgain) {
     const std::size_t pathsBefore = volume->openedPaths.size();
     FakeView again;
     again.progress = c.progress;
-    Button4Click(again);
+    Button4Click(again, state);
     EXPECT_EQ(volume->openedPaths.size(), pathsBefore + 1);
-    EXPECT_EQ(IndexedDrive, u'C');
+    EXPECT_EQ(state.IndexedDrive, u'C');
     EXPECT_EQ(U8(again.Last(0)), "找到3个文件");
     EXPECT_EQ(Saved(File(u'C', "f.db")), Part(kVolumeC, false));
 }
@@ -915,9 +949,9 @@ TEST_F(SearchCommand, NoVolumeBehindTheLetterIsSaidWithThatLetter) {
     FakeView view;
     view.drive = u"q:\\";
     view.noSave = false;
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(U8(view.Last(1)), "无法读取磁盘 q:（没有这个驱动器）");
-    EXPECT_EQ(IndexedDrive, u'A');
+    EXPECT_EQ(state.IndexedDrive, u'A');
     EXPECT_FALSE(fs::exists(File(u'q', "f.db")));
 }
 
@@ -953,13 +987,13 @@ TEST_P(WalkedDrive, TakesOverFromAFailedScanAndIsSavedAndLoadedLikeAScannedIndex
     view.search = u"plan";
     view.ticks = {1000, 1250};
 
-    Button4Click(view);
+    Button4Click(view, state);
 
     EXPECT_EQ(volume_->opened, 0); // the scan was tried first: its open failed
     EXPECT_EQ(volume_->openedPaths.size(), 1u);
-    EXPECT_EQ(IndexedDrive, u'C');
-    EXPECT_EQ(FileList.size(), 25u);
-    EXPECT_EQ(DirList.size(), 2u);
+    EXPECT_EQ(state.IndexedDrive, u'C');
+    EXPECT_EQ(state.FileList.size(), 25u);
+    EXPECT_EQ(state.DirList.size(), 2u);
     EXPECT_EQ(view.rows, (std::vector<std::u16string>{u"plan.txt"}));
     EXPECT_EQ(U8(view.Last(0)), "找到1个文件");
     EXPECT_EQ(U8(view.Last(1)), "已逐个文件夹建立索引,耗时0.25秒");
@@ -972,19 +1006,19 @@ TEST_P(WalkedDrive, TakesOverFromAFailedScanAndIsSavedAndLoadedLikeAScannedIndex
 
     // The walked index was saved: the next start that uses the saved index loads it, and its
     // paths rebuild from the loaded lists as from the walked ones.
-    const std::vector<TFileInfo1> walkedFiles = Items(FileList), walkedDirs = Items(DirList);
+    const std::vector<TFileInfo1> walkedFiles = Items(state.FileList), walkedDirs = Items(state.DirList);
     EXPECT_EQ(Saved(File(u'C', "f.db")), walkedFiles);
     EXPECT_EQ(Saved(File(u'C', "p.db")), walkedDirs);
-    FileList.clear();
-    DirList.clear();
-    IndexedDrive = u'A';
+    state.FileList.clear();
+    state.DirList.clear();
+    state.IndexedDrive = u'A';
     FakeView later;
     later.newIndex = false;
     later.search = u"plan";
-    Button4Click(later);
+    Button4Click(later, state);
     EXPECT_EQ(later.rows, (std::vector<std::u16string>{u"plan.txt"}));
-    EXPECT_EQ(Items(FileList), walkedFiles);
-    EXPECT_EQ(Items(DirList), walkedDirs);
+    EXPECT_EQ(Items(state.FileList), walkedFiles);
+    EXPECT_EQ(Items(state.DirList), walkedDirs);
     EXPECT_EQ(U8(later.Last(1)).rfind("搜索完成,耗时", 0), 0u);
 }
 
@@ -994,8 +1028,8 @@ TEST_P(WalkedDrive, IsNotSavedWhenTheUserSaidSo) {
     FakeView view;
     view.progress = GetParam();
     view.noSave = true;
-    Button4Click(view);
-    EXPECT_EQ(FileList.size(), 25u);
+    Button4Click(view, state);
+    EXPECT_EQ(state.FileList.size(), 25u);
     EXPECT_FALSE(fs::exists(File(u'C', "f.db")));
     EXPECT_FALSE(fs::exists(File(u'C', "p.db")));
 }
@@ -1013,10 +1047,10 @@ TEST_F(SearchCommand, AScanThatWorksIsNotFollowedByAWalk) {
     };
     ScopedFolderLister lister(hooks);
     FakeView view;
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(U8(view.Last(1)).rfind("搜索完成,耗时", 0), 0u);
-    EXPECT_EQ(Items(FileList), Part(kVolumeC, false));
+    EXPECT_EQ(Items(state.FileList), Part(kVolumeC, false));
 }
 
 // Why neither the journal nor the folders could be read, by the error of opening the root.
@@ -1034,9 +1068,9 @@ TEST_P(UnreadableReason, IsSaidWithTheLetter) {
     ScopedFolderLister lister(hooks);
     FakeView view;
     view.drive = u"E:\\";
-    Button4Click(view);
+    Button4Click(view, state);
     EXPECT_EQ(U8(view.Last(1)), GetParam().text);
-    EXPECT_EQ(IndexedDrive, u'A');
+    EXPECT_EQ(state.IndexedDrive, u'A');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1060,10 +1094,10 @@ TEST_F(SearchCommand, ErrorDuringAScanLeavesNoHalfIndexBehind) {
     view.onMessages = [](int n) {
         if (n == 12) throw AppError(u"out of memory");
     };
-    EXPECT_THROW(Button4Click(view), AppError);
-    EXPECT_EQ(IndexedDrive, u'A');
-    EXPECT_TRUE(FileList.empty());
-    EXPECT_TRUE(DirList.empty());
+    EXPECT_THROW(Button4Click(view, state), AppError);
+    EXPECT_EQ(state.IndexedDrive, u'A');
+    EXPECT_TRUE(state.FileList.empty());
+    EXPECT_TRUE(state.DirList.empty());
     EXPECT_EQ(view.clears, 0);
     EXPECT_FALSE(fs::exists(File(u'C', "f.db")));
     EXPECT_FALSE(SearchRunning());
@@ -1095,10 +1129,10 @@ class LoadError : public SearchCommand, public testing::WithParamInterface<FileF
 
 TEST_P(LoadError, LeavesNoIndexBehindAndTheNextRunLoadsAgain) {
     const FileFaultCase& c = GetParam();
-    IndexedDrive = u'D';
-    Fill(FileList, kOldFiles); // more folders than the index files hold, so a mix would show
-    Fill(DirList, kOldDirs);
-    Fill(ResultList, kOldFiles);
+    state.IndexedDrive = u'D';
+    Fill(state.FileList, kOldFiles); // more folders than the index files hold, so a mix would show
+    Fill(state.DirList, kOldDirs);
+    Fill(state.ResultList, kOldFiles);
     SaveIndexFiles(u'C');
     platform::InjectFileFault(FaultOf(c));
     auto volume = VolumeOf(kVolumeC);
@@ -1107,17 +1141,17 @@ TEST_P(LoadError, LeavesNoIndexBehindAndTheNextRunLoadsAgain) {
     view.newIndex = false;
 
     try {
-        Button4Click(view);
+        Button4Click(view, state);
         ADD_FAILURE() << "the load error did not reach the caller";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, c.errorCode);
     }
 
     EXPECT_EQ(platform::PendingFileFaults(), 0u);
-    EXPECT_EQ(IndexedDrive, u'A');
-    EXPECT_TRUE(FileList.empty());
-    EXPECT_TRUE(DirList.empty());
-    EXPECT_TRUE(ResultList.empty());
+    EXPECT_EQ(state.IndexedDrive, u'A');
+    EXPECT_TRUE(state.FileList.empty());
+    EXPECT_TRUE(state.DirList.empty());
+    EXPECT_TRUE(state.ResultList.empty());
     // The run ended inside the load: the rows and the texts of the last search stay.
     EXPECT_EQ(view.clears, 0);
     EXPECT_TRUE(view.panel[0].empty());
@@ -1130,10 +1164,10 @@ TEST_P(LoadError, LeavesNoIndexBehindAndTheNextRunLoadsAgain) {
     // The next run on the letter loads the index again instead of searching what the failure left.
     FakeView again;
     again.newIndex = false;
-    Button4Click(again);
-    EXPECT_EQ(IndexedDrive, u'C');
-    EXPECT_EQ(Items(FileList), kSavedFiles);
-    EXPECT_EQ(Items(DirList), kSavedDirs);
+    Button4Click(again, state);
+    EXPECT_EQ(state.IndexedDrive, u'C');
+    EXPECT_EQ(Items(state.FileList), kSavedFiles);
+    EXPECT_EQ(Items(state.DirList), kSavedDirs);
     EXPECT_EQ(again.rows, (std::vector<std::u16string>{u"load1.txt", u"loaddir.txt"}));
 }
 
@@ -1156,7 +1190,7 @@ TEST_P(SaveError, ComesAfterBothTextsAndKeepsIndexAndResults) {
     view.ticks = {0, 1234};
 
     try {
-        Button4Click(view);
+        Button4Click(view, state);
         ADD_FAILURE() << "the save error did not reach the caller";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, c.errorCode);
@@ -1165,11 +1199,11 @@ TEST_P(SaveError, ComesAfterBothTextsAndKeepsIndexAndResults) {
     EXPECT_EQ(platform::PendingFileFaults(), 0u);
     EXPECT_EQ(U8(view.Last(0)), "找到3个文件");
     EXPECT_EQ(U8(view.Last(1)), "搜索完成,耗时1.23秒");
-    EXPECT_EQ(IndexedDrive, u'C');
-    EXPECT_EQ(Items(FileList), Part(kVolumeC, false));
-    EXPECT_EQ(Items(DirList), Part(kVolumeC, true));
+    EXPECT_EQ(state.IndexedDrive, u'C');
+    EXPECT_EQ(Items(state.FileList), Part(kVolumeC, false));
+    EXPECT_EQ(Items(state.DirList), Part(kVolumeC, true));
     EXPECT_EQ(view.rows, (std::vector<std::u16string>{u"scan1.txt", u"scan2.txt", u"dir.txt"}));
-    EXPECT_EQ(Names(Items(ResultList)), view.rows);
+    EXPECT_EQ(Names(Items(state.ResultList)), view.rows);
     EXPECT_FALSE(SearchRunning());
     EXPECT_EQ(view.runStates, (std::vector<bool>{true, false}));
 }
@@ -1185,9 +1219,9 @@ TEST_F(SearchCommand, SaveIntoAMissingFolderReachesTheCaller) {
     SimVolumeInstall install(u'C', VolumeOf(kVolumeC));
     UseExeFolder(dir_ / "missing" / "folder");
     FakeView view;
-    EXPECT_THROW(Button4Click(view), EInOutError);
+    EXPECT_THROW(Button4Click(view, state), EInOutError);
     EXPECT_EQ(U8(view.Last(0)), "找到3个文件");
-    EXPECT_EQ(IndexedDrive, u'C');
+    EXPECT_EQ(state.IndexedDrive, u'C');
     EXPECT_FALSE(SearchRunning());
 }
 

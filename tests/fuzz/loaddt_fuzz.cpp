@@ -8,11 +8,14 @@
 #include "mainwindow/index_files.h"
 #include "mainwindow/in_out_error.h"
 #include "mainwindow/index_record.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/codepage.h"
 #include "platform/module_path.h"
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 constexpr std::uint32_t kCodePages[] = {1252, 1251, 936, 932, 65001};
 
@@ -48,16 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFileBytes(fuzz::ScratchFolder() + "/Zf.db", files);
     fuzz::WriteFileBytes(fuzz::ScratchFolder() + "/Zp.db", folders);
 
-    IndexedDrive = u'Z';
-    FileList.clear();
-    DirList.clear();
-    FileList.append(u"from before", 1, 1);
+    state.IndexedDrive = u'Z';
+    state.FileList.clear();
+    state.DirList.clear();
+    state.FileList.append(u"from before", 1, 1);
     try {
-        fuzz::Check(loaddt(), "both files exist");
+        fuzz::Check(loaddt(state) == IndexLoad::Loaded, "both files exist");
     } catch (const EInOutError& e) {
         fuzz::Check(false, "a readable index file raises no error");
     }
-    CheckLoaded(FileList, files);
-    CheckLoaded(DirList, folders);
+    CheckLoaded(state.FileList, files);
+    CheckLoaded(state.DirList, folders);
     return 0;
 }

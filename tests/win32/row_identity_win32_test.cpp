@@ -1,7 +1,7 @@
 // The opening actions on real files under the system's own file ids: an index entry made from a
 // file is opened while the file is there, and not once it has been renamed or replaced.
 #include "mainwindow/row_actions.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "platform/shell.h"
 #include "support/temp_folder.h"
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// The index and the results the code under test works on.
+SearchState state;
 
 namespace fs = std::filesystem;
 
@@ -46,8 +49,8 @@ struct RealFiles : testing::Test {
             return std::intptr_t(42);
         });
         previousElevation = platform::SetElevationForTests([] { return false; });
-        DirList.clear();
-        ResultList.clear();
+        state.DirList.clear();
+        state.ResultList.clear();
         std::ofstream(folder.host() / u"报告.txt") << "report";
         const std::u16string path = folder.windows(); // "C:\...\qlxq-test-N\"
         ASSERT_GE(path.size(), 3u);
@@ -59,30 +62,30 @@ struct RealFiles : testing::Test {
             const std::u16string name = path.substr(start, end - start);
             prefix += name + u"\\";
             const std::uint64_t id = IdOf(prefix);
-            DirList.append(name, id, parent);
+            state.DirList.append(name, id, parent);
             parent = id;
         }
         file = path + u"报告.txt";
-        ResultList.append(u"报告.txt", IdOf(file), parent);
+        state.ResultList.append(u"报告.txt", IdOf(file), parent);
     }
     void TearDown() override {
         platform::SetShellExecuteForTests(std::move(previous));
         platform::SetElevationForTests(std::move(previousElevation));
-        DirList.clear();
-        ResultList.clear();
+        state.DirList.clear();
+        state.ResultList.clear();
     }
 };
 
 TEST_F(RealFiles, TheEntrysOwnFileAndFolderAreOpened) {
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view);
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state);
     EXPECT_EQ(opened, (std::vector<std::u16string>{file, folder.windows()}));
     EXPECT_TRUE(view.shown.empty());
 }
 
 TEST_F(RealFiles, ARenamedFileIsNotOpenedUnderItsOldName) {
     fs::rename(folder.host() / u"报告.txt", folder.host() / u"报告 旧.txt");
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view.shown, (std::vector<std::u16string>{kIndexOutOfDateText}));
 }
@@ -91,8 +94,8 @@ TEST_F(RealFiles, AFileReplacedUnderTheSameNameIsNotOpened) {
     std::ofstream(folder.host() / "new.exe") << "another";
     fs::rename(folder.host() / u"报告.txt", folder.host() / "old.txt");
     fs::rename(folder.host() / "new.exe", folder.host() / u"报告.txt");
-    OpenSelectedEntry(view);
-    OpenSelectedFolder(view); // the folder is still the entry's
+    OpenSelectedEntry(view, state);
+    OpenSelectedFolder(view, state); // the folder is still the entry's
     EXPECT_EQ(opened, (std::vector<std::u16string>{folder.windows()}));
     EXPECT_EQ(view.shown, (std::vector<std::u16string>{kIndexOutOfDateText}));
 }
@@ -101,22 +104,22 @@ TEST_F(RealFiles, AFolderReplacedUnderTheSameNameIsNotOpened) {
     // The folder list says the entry lies in "sub"; a new "sub" now stands there.
     fs::create_directory(folder.host() / "sub");
     const std::u16string sub = folder.windows() + u"sub\\";
-    DirList.append(u"sub", IdOf(sub), DirList.fileReferenceNumber(DirList.size() - 1));
+    state.DirList.append(u"sub", IdOf(sub), state.DirList.fileReferenceNumber(state.DirList.size() - 1));
     std::ofstream(folder.host() / "sub" / "a.txt") << "a";
-    ResultList.clear();
-    ResultList.append(u"a.txt", IdOf(sub + u"a.txt"), IdOf(sub));
+    state.ResultList.clear();
+    state.ResultList.append(u"a.txt", IdOf(sub + u"a.txt"), IdOf(sub));
     fs::rename(folder.host() / "sub", folder.host() / "sub old");
     fs::create_directory(folder.host() / "sub");
     fs::rename(folder.host() / "sub old" / "a.txt", folder.host() / "sub" / "a.txt");
-    OpenSelectedEntry(view);  // the file moved along: still the entry
-    OpenSelectedFolder(view); // the folder is another one
+    OpenSelectedEntry(view, state);  // the file moved along: still the entry
+    OpenSelectedFolder(view, state); // the folder is another one
     EXPECT_EQ(opened, (std::vector<std::u16string>{sub + u"a.txt"}));
     EXPECT_EQ(view.shown, (std::vector<std::u16string>{kIndexOutOfDateText}));
 }
 
 TEST_F(RealFiles, AnotherDriveLetterFindsNoSuchEntry) {
     view.drive = view.drive == u"Z" ? u"C" : u"Z";
-    OpenSelectedEntry(view);
+    OpenSelectedEntry(view, state);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view.shown, (std::vector<std::u16string>{kIndexOutOfDateText}));
 }

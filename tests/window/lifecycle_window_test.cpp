@@ -3,7 +3,6 @@
 #include "window_fixture.h"
 
 #include "mainwindow/search_command.h"
-#include "mainwindow/shared_state.h"
 #include "platform/module_path.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
@@ -53,8 +52,8 @@ TEST_F(Lifecycle, CloseDuringAStreamingScanSavesAtOnceAndLetsTheSearchFinish) {
     EXPECT_FALSE(visibleAfterClose);
     EXPECT_FALSE(destroyedDuringScan);
     // The search ran to its end after the close: the whole scan, the rows, the texts, the save.
-    EXPECT_EQ(FileList.size(), 30u);
-    EXPECT_EQ(ResultList.size(), 11u); // doc1 and doc10 to doc19
+    EXPECT_EQ(form().State().FileList.size(), 30u);
+    EXPECT_EQ(form().State().ResultList.size(), 11u); // doc1 and doc10 to doc19
     EXPECT_EQ(Rows().size(), 11u);
     EXPECT_EQ(Panel(0), u"找到11个文件");
     EXPECT_TRUE(std::filesystem::exists(File("Df.db")));
@@ -64,7 +63,7 @@ TEST_F(Lifecycle, CloseDuringAStreamingScanSavesAtOnceAndLetsTheSearchFinish) {
     EXPECT_TRUE(form().Destroyed());
 }
 
-TEST_F(Lifecycle, TheProgramEndsWithExitCodeZeroAndEmptyLists) {
+TEST_F(Lifecycle, TheProgramEndsWithExitCodeZeroAndItsWindowGone) {
     auto volume = FileVolume(5);
     sim::SimVolumeInstall install(u'D', volume);
     WriteFile("set.ini", "[set]\r\np=D:\\\r\nm=1\r\nn=1\r\n");
@@ -75,15 +74,13 @@ TEST_F(Lifecycle, TheProgramEndsWithExitCodeZeroAndEmptyLists) {
                                         shown = IsWindowVisible(f.Handle()) != FALSE;
                                         SetText(f.Edit1, u"doc");
                                         SendMessageW(f.Button4, BM_CLICK, 0, 0);
-                                        rows = ResultList.size();
+                                        rows = f.State().ResultList.size();
                                         PostMessageW(f.Handle(), WM_CLOSE, 0, 0);
                                     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(shown);
     EXPECT_EQ(rows, 5u);
-    EXPECT_TRUE(ResultList.empty());
-    EXPECT_TRUE(FileList.empty());
-    EXPECT_TRUE(DirList.empty());
+    // The lists are the window's: they went with it.
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(Setting(u"p"), u"D:\\");
     EXPECT_EQ(Setting(u"n"), u"1");

@@ -9,7 +9,6 @@
 #include "window_fixture.h"
 
 #include "mainwindow/icon_cache.h"
-#include "mainwindow/shared_state.h"
 #include "platform/text.h"
 
 #include <cstdio>
@@ -55,7 +54,7 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
         seconds = Seconds(start, Now());
         Pump();
     }
-    const std::size_t matches = ResultList.size();
+    const std::size_t matches = form().State().ResultList.size();
     ASSERT_GT(matches, 0u);
     EXPECT_EQ(Panel(0), u"找到" + platform::DecimalText(matches) + u"个文件");
     EXPECT_EQ(std::size_t(SendMessageW(form().ListView1, LVM_GETITEMCOUNT, 0, 0)), matches);
@@ -73,7 +72,7 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
     item.pszText = text;
     item.cchTextMax = 512;
     SendMessageW(form().ListView1, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(ResultList.name(std::size_t(last)).str(), platform::U(text));
+    EXPECT_EQ(form().State().ResultList.name(std::size_t(last)).str(), platform::U(text));
     EXPECT_GE(item.iImage, 0);
 
     std::printf("million-rows: matches=%zu first_search_s=%.3f second_search_s=%.3f scroll_to_last_s=%.3f\n",
@@ -97,12 +96,12 @@ TEST_F(MillionRows, DISABLED_SearchShowsCountAndFirstRows) {
     SendMessageW(host, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(form().ImageList1.get()));
     const LARGE_INTEGER insertStart = Now();
     for (std::size_t k = 0; k < oneByOne; ++k) {
-        const std::u16string name = ResultList.name(k).str();
+        const std::u16string name = form().State().ResultList.name(k).str();
         LVITEMW row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE;
         row.iItem = int(k);
         row.pszText = const_cast<wchar_t*>(platform::W(name));
-        row.iImage = form().IconCache->Lookup(ExtensionOf(ResultList.name(k))).value_or(-1);
+        row.iImage = form().IconCache->Lookup(ExtensionOf(form().State().ResultList.name(k))).value_or(-1);
         SendMessageW(host, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
     }
     UpdateWindow(host);

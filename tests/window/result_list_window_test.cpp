@@ -4,7 +4,7 @@
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/row_actions.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "platform/shell.h"
 #include "platform/shell_calls.h"
@@ -80,15 +80,13 @@ class ResultRows : public WindowTest {
   protected:
     // The saved index of C: C:\reports\2019\annual report.docx, C:\report.txt, C:\reports\.
     void SearchPreparedIndex() {
-        FileList.append(u"report.txt", 100, 5);
-        FileList.append(u"annual report.docx", 102, 201);
-        DirList.append(u"reports", 200, 5);
-        DirList.append(u"2019", 201, 200);
-        IndexedDrive = u'C';
-        savedt();
-        FileList.clear();
-        DirList.clear();
-        IndexedDrive = u'A';
+        SearchState saved;
+        saved.FileList.append(u"report.txt", 100, 5);
+        saved.FileList.append(u"annual report.docx", 102, 201);
+        saved.DirList.append(u"reports", 200, 5);
+        saved.DirList.append(u"2019", 201, 200);
+        saved.IndexedDrive = u'C';
+        savedt(saved);
         WriteFile("set.ini", "[set]\r\np=C:\\\r\nm=2\r\n");
         Open(u"CDE");
         SetText(form().Edit1, u"report");

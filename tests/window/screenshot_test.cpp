@@ -3,7 +3,6 @@
 // blank.
 #include "window_fixture.h"
 
-#include "mainwindow/shared_state.h"
 #include "platform/sim/sim_volume.h"
 
 #include <wincodec.h>

@@ -4,7 +4,7 @@
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/search_command.h"
-#include "mainwindow/shared_state.h"
+#include "mainwindow/search_state.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
 
@@ -41,17 +41,15 @@ using Search = WindowTest;
 
 TEST_F(Search, SavedIndexIsLoadedAndSearched) {
     // The index of C, saved beside the executable by the program's own writer.
-    FileList.append(u"report.txt", 100, 5);
-    FileList.append(u"photo.jpg", 101, 5);
-    FileList.append(u"annual report.docx", 102, 200);
-    DirList.append(u"reports", 200, 5);
-    IndexedDrive = u'C';
-    savedt();
+    SearchState saved;
+    saved.FileList.append(u"report.txt", 100, 5);
+    saved.FileList.append(u"photo.jpg", 101, 5);
+    saved.FileList.append(u"annual report.docx", 102, 200);
+    saved.DirList.append(u"reports", 200, 5);
+    saved.IndexedDrive = u'C';
+    savedt(saved);
     ASSERT_TRUE(std::filesystem::exists(File("Cf.db")));
     ASSERT_TRUE(std::filesystem::exists(File("Cp.db")));
-    FileList.clear();
-    DirList.clear();
-    IndexedDrive = u'A';
     auto volume = Volume({{u"must not be scanned", false}});
     sim::SimVolumeInstall install(u'C', volume);
 
@@ -66,7 +64,7 @@ TEST_F(Search, SavedIndexIsLoadedAndSearched) {
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"report.txt", u"annual report.docx"}));
     EXPECT_EQ(Panel(0), u"找到2个文件");
     EXPECT_TRUE(StartsWith(Panel(1), u"搜索完成,耗时")) << platform::ToUtf8(Panel(1));
-    EXPECT_EQ(IndexedDrive, u'C');
+    EXPECT_EQ(form().State().IndexedDrive, u'C');
 
     // With folders searched too, the folder follows the files; the index in memory is kept.
     SetCheck(form().CheckBox3, true);
@@ -83,7 +81,7 @@ TEST_F(Search, RealScanFailsUnderWineSoTheFoldersOfCAreWalked) {
     ClickSearch();
     // A fresh prefix's C: holds hundreds of the system's .dll files.
     EXPECT_GT(Rows().size(), 100u);
-    EXPECT_EQ(Rows().size(), ResultList.size());
+    EXPECT_EQ(Rows().size(), form().State().ResultList.size());
     EXPECT_EQ(Panel(0), u"找到" + platform::DecimalText(std::int64_t(Rows().size())) + u"个文件");
     EXPECT_TRUE(StartsWith(Panel(1), u"已逐个文件夹建立索引,耗时")) << platform::ToUtf8(Panel(1));
     EXPECT_TRUE(std::filesystem::exists(File("Cf.db")));
@@ -188,7 +186,7 @@ TEST_F(Search, EmptyDriveBoxKeepsThePreviousRowsOnScreen) {
     ASSERT_EQ(Rows().size(), 2u);
     SetText(form().ComboBox1, u"");
     ClickSearch();
-    EXPECT_TRUE(ResultList.empty());
+    EXPECT_TRUE(form().State().ResultList.empty());
     // The rows still read as before; nothing stands behind them any more.
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"one.txt", u"two.txt"}));
     EXPECT_EQ(Panel(0), u"找到2个文件");
@@ -230,7 +228,7 @@ TEST_F(Search, StreamingScanPumpsTheWindowAndRefusesASecondStart) {
     std::int32_t scannedAtFirstPump = -1;
     driver.Post([&] {
         runningDuringScan = SearchRunning();
-        scannedAtFirstPump = ScanCount;
+        scannedAtFirstPump = form().State().ScanCount;
         rowsDuringScan = Rows();
         // A second start, by the button and by Enter, on another drive and text.
         SetText(form().ComboBox1, u"E:\\");
@@ -253,9 +251,9 @@ TEST_F(Search, StreamingScanPumpsTheWindowAndRefusesASecondStart) {
     // The progress texts at the 10th and the 20th file, then the count (the refused starts set
     // nothing).
     EXPECT_EQ(progress, (std::vector<std::u16string>{u"搜索10个文件", u"搜索20个文件", u"找到7个文件"}));
-    EXPECT_EQ(FileList.size(), 25u);
-    EXPECT_EQ(DirList.size(), 7u);
-    EXPECT_EQ(IndexedDrive, u'D');
+    EXPECT_EQ(form().State().FileList.size(), 25u);
+    EXPECT_EQ(form().State().DirList.size(), 7u);
+    EXPECT_EQ(form().State().IndexedDrive, u'D');
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"file2.txt", u"file20.txt", u"file21.txt",
                                                    u"file22.txt", u"file23.txt", u"file24.txt",
                                                    u"file25.txt"}));

@@ -2,7 +2,6 @@
 // writes back, and a write that fails.
 #include "window_fixture.h"
 
-#include "mainwindow/shared_state.h"
 #include "platform/ini.h"
 #include "platform/module_path.h"
 
@@ -23,7 +22,7 @@ TEST_F(Settings, FirstStartWithoutSetIni) {
     EXPECT_EQ(Text(form().ComboBox1), u"D:\\");
     EXPECT_EQ(Panel(0), u"");
     EXPECT_EQ(Panel(1), u"青岚软件工作室，专业定做各类软件");
-    EXPECT_EQ(IndexedDrive, u'A');
+    EXPECT_EQ(form().State().IndexedDrive, u'A');
     EXPECT_TRUE(Rows().empty());
     // Reading creates nothing.
     EXPECT_FALSE(std::filesystem::exists(File("set.ini")));

@@ -5,7 +5,6 @@
 #include "window_fixture.h"
 
 #include "mainwindow/search_command.h"
-#include "mainwindow/shared_state.h"
 #include "platform/text.h"
 #include "tests/win32/test_drive.h"
 
@@ -83,10 +82,6 @@ TEST_F(WalkedDrive, IsSearchedSavedAndLoadedAfterARestart) {
     SetCheck(form().RadioButton2, true);
     ASSERT_TRUE(Close());
     testdrive::EmptyFolder();
-    ClearResults();
-    FileList.clear();
-    DirList.clear();
-    IndexedDrive = u'A';
 
     Open(u"CTZ");
     ASSERT_EQ(Text(form().ComboBox1), u"T:\\");

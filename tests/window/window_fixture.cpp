@@ -1,7 +1,6 @@
 #include "window_fixture.h"
 
 #include "mainwindow/search_command.h"
-#include "mainwindow/shared_state.h"
 #include "platform/ini.h"
 #include "platform/module_path.h"
 #include "platform/volume_device.h"
@@ -128,10 +127,6 @@ void WindowTest::SetUp() {
     std::filesystem::create_directories(folder_);
     // The program looks for set.ini and its index files beside its executable: here.
     platform::SetModuleFileNameForTests(WinPath(folder_ / "qlxq.exe"));
-    ClearResults();
-    FileList.clear();
-    DirList.clear();
-    IndexedDrive = u'A';
 }
 
 void WindowTest::TearDown() {

@@ -1,0 +1,38 @@
+#include "mainwindow/search_state.h"
+
+#include <utility>
+
+void SearchState::ForgetIndex() {
+    FileList.clear();
+    DirList.clear();
+    IndexedDrive = u'A';
+    origin = IndexOrigin{};
+}
+
+void SearchState::BeginIndex(char16_t letter) {
+    FileList.clear();
+    DirList.clear();
+    IndexedDrive = letter;
+    origin = IndexOrigin{};
+}
+
+void SearchState::MoveResultsAside() {
+    if (!ResultList.empty()) {
+        previousRows_ = std::move(ResultList);
+        ResultList.clear();
+    }
+}
+
+void SearchState::DropShownRows() {
+    previousRows_.clear();
+}
+
+void SearchState::ClearResults() {
+    ResultList.clear();
+    previousRows_.clear();
+}
+
+void SearchState::Clear() {
+    ClearResults();
+    ForgetIndex();
+}
