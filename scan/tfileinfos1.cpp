@@ -490,6 +490,8 @@ void Tfileinfos1::Latin1Appender::appendOther(std::u16string_view name, std::uin
         throw;
     }
     load();
+    // The list takes an element's step when the next one comes; appends here take each at once.
+    list_.noteStep(count_ - 1);
 }
 
 void Tfileinfos1::Latin1Appender::finish() {
