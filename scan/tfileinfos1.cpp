@@ -397,6 +397,8 @@ class Tfileinfos1::Latin1Appender::Supply {
 Tfileinfos1::Latin1Appender::Latin1Appender(Tfileinfos1& list, std::size_t expected) : list_(list) {
     list_.changed();
     load();
+    // The last element is complete now: its step is taken as the next append would take it.
+    if (count_ != 0) list_.noteStep(count_ - 1);
     // Below a few chunks a thread costs more than the pages it saves.
     constexpr std::size_t kWorthASupply = 4 * kEntryChunk;
     if (expected >= kWorthASupply) {
