@@ -3,14 +3,18 @@
 // to the disk before it renames it; its baseline is the raw write with the same flush, and the
 // raw write without it shows what the flush costs apart.
 #include "mainwindow/ansi_names.h"
+#include "mainwindow/byte_checksum.h"
 #include "mainwindow/index_files.h"
+#include "mainwindow/index_position.h"
 #include "mainwindow/index_record_encoder.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "support/corpus_data.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
 #include <string>
@@ -48,6 +52,7 @@ void PerRecord(benchmark::State& state, std::size_t records) {
         benchmark::Counter(double(records) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(std::int64_t(records * kIndexRecordSize) * state.iterations());
+    state.counters["records"] = double(records);
 }
 
 // A folder for the written files, removed at the end.
@@ -58,20 +63,65 @@ struct OutFolder {
     std::u16string file(const char* name) const { return Windows(host / name); }
 };
 
+// The position file the program's own save puts beside the corpus's pair (the generator writes
+// none), so that a load checks the pair's binding as it does after every save of the program.
+void BindCorpusPair() {
+    static const bool done = [] {
+        IndexPosition position;
+        position.drive = u'C';
+        position.origin.build = IndexBuild::Scanned;
+        IndexFileBinding* bindings[] = {&position.files, &position.folders};
+        const char* names[] = {"Cf.db", "Cp.db"};
+        for (int k = 0; k < 2; ++k) {
+            platform::File f;
+            f.open(CorpusFile(names[k]), platform::OpenMode::OpenExisting,
+                   platform::Sharing::ReadWriteDelete);
+            std::vector<std::uint8_t> block(kBlock);
+            ByteChecksum sum;
+            std::uint32_t got = 0;
+            do {
+                f.read(block.data(), std::uint32_t(block.size()), got);
+                sum.add(block.data(), got);
+            } while (got == block.size());
+            *bindings[k] = {sum.length(), sum.value()};
+        }
+        const auto bytes = EncodeIndexPosition(position);
+        platform::File out;
+        out.open(CorpusFile("Cs.db"), platform::OpenMode::CreateAlways, platform::Sharing::Read);
+        std::uint32_t done = 0;
+        out.write(bytes.data(), std::uint32_t(bytes.size()), done);
+        return out.close() == 0;
+    }();
+    (void)done;
+}
+
+std::u16string CorpusFolder() {
+    return Windows(fs::path(bench::CorpusDir())) + u"\\";
+}
+
+// loaddt's work on the corpus pair: both files and the position file that binds them.
+void LoadCorpus(Tfileinfos1& fileList, Tfileinfos1& dirList) {
+    platform::SetAnsiCodePageForTests(1252); // as the other figures take the names
+    IndexOrigin origin;
+    if (LoadIndex(CorpusFolder(), u'C', fileList, dirList, origin) != IndexLoad::Loaded)
+        std::abort(); // the binding was not met: nothing to measure
+}
+
 // range(0): 1 = memory already touched (freed memory stays in the process and is reused);
 // 0 = fresh memory (everything freed goes back to the system before each load).
+// A load uses a second thread (the lists' chunks are made ready on it), so its figure is the wall
+// time, which is what the window waits for, as is the raw read's it is compared with; the CPU time
+// of the whole process, both threads, is kept beside it (cpu_ns_per_record).
 void BM_LoadIndex(benchmark::State& state) {
-    const std::u16string files = CorpusFile("Cf.db"), dirs = CorpusFile("Cp.db");
+    BindCorpusPair();
     const bool touched = state.range(0) == 1;
     Tfileinfos1 fileList, dirList;
     if (touched) {
         // Two loads first: a load builds its lists while the old ones still exist, so the
         // memory of two indexes is in the process once the second has replaced the first.
         bench::KeepFreedMemory();
-        for (int warm = 0; warm < 2; ++warm) {
-            LoadIndexFile(files, fileList, 1252);
-            LoadIndexFile(dirs, dirList, 1252);
-        }
+        for (int warm = 0; warm < 2; ++warm)
+            LoadCorpus(fileList, dirList);
     }
     for (auto _ : state) {
         if (!touched) {
@@ -81,13 +131,13 @@ void BM_LoadIndex(benchmark::State& state) {
             malloc_trim(0);
             state.ResumeTiming();
         }
-        LoadIndexFile(files, fileList, 1252);
-        LoadIndexFile(dirs, dirList, 1252);
+        LoadCorpus(fileList, dirList);
     }
     state.SetLabel(touched ? "touched memory" : "fresh memory");
     PerRecord(state, fileList.size() + dirList.size());
 }
-BENCHMARK(BM_LoadIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)
+    ->MeasureProcessCPUTime()->UseRealTime();
 
 // Baseline: the same bytes read through the same file layer into one block buffer.
 void BM_RawReadIndex(benchmark::State& state) {
@@ -110,7 +160,8 @@ void BM_RawReadIndex(benchmark::State& state) {
     }
     PerRecord(state, std::size_t(total / kIndexRecordSize));
 }
-BENCHMARK(BM_RawReadIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawReadIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0)
+    ->MeasureProcessCPUTime()->UseRealTime();
 
 // Saves and raw writes run a fixed number of timed iterations after one untimed one: every timed
 // iteration then replaces a file of the same size that the one before wrote (the save by renaming

@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
 done
 
 GENERATOR="${QLXQ_CORPUS_TOOL:-$ROOT/../shared/corpus/make-volume}"
-[ -x "$GENERATOR" ] || GENERATOR=/work/shared/corpus/make-volume
+[ -f "$GENERATOR" ] || { echo "bench/million_rows.sh: no corpus generator at $GENERATOR (set QLXQ_CORPUS_TOOL)" >&2; exit 1; }
 case "$ENTRIES" in 1000000) NAME=1m ;; 10000000) NAME=10m ;; *) NAME="$ENTRIES" ;; esac
 CORPUS="$ROOT/corpus-cache/$NAME"
 mkdir -p "$ROOT/corpus-cache"

@@ -13,7 +13,7 @@ import re
 
 def plain_name(name):
     # Drops the run options Google Benchmark appends (/min_time:1.000, /iterations:3).
-    return re.sub(r"/(min_time:[^/]*|iterations:[^/]*|repeats:[^/]*|real_time)", "", name)
+    return re.sub(r"/(min_time:[^/]*|iterations:[^/]*|repeats:[^/]*|real_time|process_time)", "", name)
 
 
 def scaled(b):
@@ -148,12 +148,32 @@ line("raw write without the flush", raw_plain, "ns/record")
 encode = get("BM_EncodeIndexRecords", "ns_per_record")
 line("savedt's records made in memory, no file", encode, "ns/record")
 load = get("BM_LoadIndex/1", "ns_per_record")
+fresh = get("BM_LoadIndex/0", "ns_per_record")
 raw_read = get("BM_RawReadIndex", "ns_per_record")
-line("loaddt, memory touched", load, "ns/record")
-line("loaddt, fresh memory", get("BM_LoadIndex/0", "ns_per_record"), "ns/record")
+
+
+def cpu_per_record(name):
+    # The process's CPU time, every thread, per record (the figures above are wall time).
+    b = by_name.get(name)
+    if not b or not b.get("records"):
+        return None
+    unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+    return b["cpu_time"] * unit / b["records"]
+
+
+print("  (loads and the raw read: wall time; in brackets the whole process's CPU time)")
+for what, name, value in [("loaddt, memory touched", "BM_LoadIndex/1", load),
+                          ("loaddt, fresh memory", "BM_LoadIndex/0", fresh),
+                          ("baseline: raw read of the same bytes", "BM_RawReadIndex", raw_read)]:
+    if value is not None:
+        cpu = cpu_per_record(name)
+        print(f"  {what:<44} {value:9.2f} ns/record" + (f"   ({cpu:.2f} CPU)" if cpu else ""))
 if load and raw_read:
-    line("baseline: raw read of the same bytes", raw_read, "ns/record")
-    print(f"  {'':<44} loaddt costs {load / raw_read:.2f}x the raw read")
+    print(f"  {'':<44} loaddt touched costs {load / raw_read:.2f}x the raw read"
+          f" (target <= 3x: {'met' if load <= 3 * raw_read else 'NOT MET'})")
+if load and fresh:
+    print(f"  {'':<44} loaddt fresh costs {fresh / load:.2f}x loaddt touched"
+          f" (target <= 1.2x: {'met' if fresh <= 1.2 * load else 'NOT MET'})")
 
 known = {"BM_CopyBuffersOnly", "BM_CopyAndWalkOnly", "BM_BulkScan_TouchedMemory", "BM_BulkScan_FreshMemory",
          "BM_MemoryOfOneStringPerEntry", "BM_ReadNameStore", "BM_BuildFolderPathDeepest",

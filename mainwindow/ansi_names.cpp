@@ -22,6 +22,20 @@ bool isAscii(const std::uint8_t* bytes, std::size_t count) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
+// isAscii for a name field of which 56 bytes may be read: seven whole words, each cut to the
+// name's length by a mask, with no branch on the length.
+bool isAsciiField(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t high = 0;
+    for (std::size_t w = 0; w < 7; ++w) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + 8 * w, 8);
+        const std::size_t left = count > 8 * w ? count - 8 * w : 0;
+        const std::uint64_t keep = left >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * left)) - 1;
+        high |= word & keep;
+    }
+    return (high & 0x8080808080808080ull) == 0;
+}
+
 } // namespace
 
 bool IsSingleByteCodePage(std::uint32_t codePage) {
@@ -115,6 +129,27 @@ std::size_t AnsiNames::encodeWithSystem(const NameView& name, std::uint8_t* out)
     return kept;
 }
 
+void AnsiNames::appendDecoded(Tfileinfos1::Latin1Appender& to, const std::uint8_t* bytes,
+                              std::size_t count, std::uint64_t frn, std::uint64_t parent) const {
+    count = std::min(count, kIndexNameBytes);
+    if (isAsciiField(bytes, count)) {
+        to.append(bytes, count, frn, parent);
+        return;
+    }
+    char16_t text[kIndexNameBytes];
+    to.appendOther(std::u16string_view(text, decode(bytes, count, text)), frn, parent);
+}
+
+std::size_t AnsiNames::decode(const std::uint8_t* bytes, std::size_t count, char16_t* text) const {
+    if (singleByte_) {
+        for (std::size_t i = 0; i < count; ++i)
+            text[i] = fromAnsi_[bytes[i]];
+        return count;
+    }
+    return platform::MultiByteToWide(codePage_, reinterpret_cast<const char*>(bytes), count, text,
+                                     kIndexNameBytes);
+}
+
 void AnsiNames::appendDecoded(Tfileinfos1& list, const std::uint8_t* bytes, std::size_t count,
                               std::uint64_t frn, std::uint64_t parent) const {
     count = std::min(count, kIndexNameBytes);
@@ -123,14 +158,5 @@ void AnsiNames::appendDecoded(Tfileinfos1& list, const std::uint8_t* bytes, std:
         return;
     }
     char16_t text[kIndexNameBytes];
-    std::size_t units = 0;
-    if (singleByte_) {
-        for (std::size_t i = 0; i < count; ++i)
-            text[i] = fromAnsi_[bytes[i]];
-        units = count;
-    } else {
-        units = platform::MultiByteToWide(codePage_, reinterpret_cast<const char*>(bytes), count,
-                                          text, kIndexNameBytes);
-    }
-    list.append(std::u16string_view(text, units), frn, parent);
+    list.append(std::u16string_view(text, decode(bytes, count, text)), frn, parent);
 }

@@ -33,7 +33,14 @@ class AnsiNames {
     void appendDecoded(Tfileinfos1& list, const std::uint8_t* bytes, std::size_t count,
                        std::uint64_t frn, std::uint64_t parent) const;
 
+    // The same through an appender, for a load; Tfileinfos1::Latin1Appender::kReadable bytes must
+    // be readable at `bytes`.
+    void appendDecoded(Tfileinfos1::Latin1Appender& to, const std::uint8_t* bytes,
+                       std::size_t count, std::uint64_t frn, std::uint64_t parent) const;
+
   private:
+    // The stored bytes (at most 50) as UTF-16 in text[0 ..); returns how many units.
+    std::size_t decode(const std::uint8_t* bytes, std::size_t count, char16_t* text) const;
     std::size_t encodeWithSystem(const NameView& name, std::uint8_t* out) const;
     // Single-byte code pages: the name unit by unit from the tables; false (and `out` unusable)
     // when some unit is not one byte there on its own.

@@ -1,7 +1,9 @@
 #include "mainwindow/index_files.h"
 
 #include "mainwindow/ansi_names.h"
+#include "mainwindow/byte_checksum.h"
 #include "mainwindow/in_out_error.h"
+#include "mainwindow/index_position.h"
 #include "mainwindow/index_record_encoder.h"
 #include "mainwindow/search_state.h"
 #include "platform/codepage.h"
@@ -20,6 +22,8 @@ namespace {
 // nothing per record, small enough to stay in the cache.
 constexpr std::size_t kBlockRecords = 4096;
 constexpr std::uint64_t kFourGiB = std::uint64_t(1) << 32;
+// An hour in the system's 100-nanosecond steps.
+constexpr std::uint64_t kStaleTemporaryAge = 3600ull * 10000000ull;
 
 void check(std::uint32_t error, const std::u16string& path) {
     if (error != 0) throw EInOutError(error, path);
@@ -48,20 +52,24 @@ void writeBlock(platform::File& file, const std::uint8_t* data, std::size_t byte
     if (done < bytes) throw EInOutError(kErrorWriteShort, path);
 }
 
+// The checksum is taken of each block while it is still in the cache from being made.
 void writeRecords(platform::File& file, const Tfileinfos1& list, const AnsiNames& names,
-                  const std::u16string& path) {
+                  const std::u16string& path, ByteChecksum& sum) {
     std::vector<std::uint8_t> block(kBlockRecords * kIndexRecordSize);
     for (std::size_t first = 0; first < list.size(); first += kBlockRecords) {
         const std::size_t count = std::min(kBlockRecords, list.size() - first);
         EncodeIndexRecords(list, first, count, names, block.data());
+        sum.add(block.data(), count * kIndexRecordSize);
         writeBlock(file, block.data(), count * kIndexRecordSize, path);
     }
 }
 
-// Reads up to `count` records into `fresh`, which holds none yet.
+// Reads up to `count` records into `fresh`, which holds none yet; `sum` takes every whole record
+// read.
 void readRecords(platform::File& file, std::size_t count, const AnsiNames& names,
-                 Tfileinfos1& fresh, const std::u16string& path) {
+                 Tfileinfos1& fresh, const std::u16string& path, ByteChecksum* sum) {
     std::vector<std::uint8_t> block(kBlockRecords * kIndexRecordSize);
+    Tfileinfos1::Latin1Appender to(fresh, count);
     std::size_t loaded = 0;
     while (loaded < count) {
         std::uint64_t position = 0, size = 0;
@@ -72,9 +80,12 @@ void readRecords(platform::File& file, std::size_t count, const AnsiNames& names
         std::uint32_t got = 0;
         check(file.read(block.data(), std::uint32_t(want), got), path);
         const std::size_t whole = got / kIndexRecordSize;
+        if (sum) sum->add(block.data(), whole * kIndexRecordSize);
+        // A name field and what follows it in its record give the 64 bytes the appender reads.
+        static_assert(1 + Tfileinfos1::Latin1Appender::kReadable <= kIndexRecordSize);
         for (std::size_t k = 0; k < whole; ++k) {
             const std::uint8_t* record = block.data() + k * kIndexRecordSize;
-            names.appendDecoded(fresh, record + 1, record[0], LoadLe64(record + 56),
+            names.appendDecoded(to, record + 1, record[0], LoadLe64(record + 56),
                                 LoadLe64(record + 64));
         }
         loaded += whole;
@@ -100,23 +111,47 @@ void fillFromPrevious(Tfileinfos1& fresh, const Tfileinfos1& before, std::size_t
     }
 }
 
+// Puts the temporary file, written in full, on the disk and closes it. Before the rename: a rename
+// that reaches the disk ahead of the data would leave a file of the right length holding zeros
+// after a power cut.
+void finishTemporary(platform::File& file, const std::u16string& path) {
+    check(file.flush(), path);
+    check(file.close(), path);
+}
+
 // Writes `list` to a new temporary file beside `path` and returns its name once every record is
-// written, on the disk and the file closed. On failure the temporary file is removed again.
+// written, on the disk and the file closed; `binding` is then what recognises its bytes. On
+// failure the temporary file is removed again.
 std::u16string writeTemporary(const std::u16string& path, const Tfileinfos1& list,
-                              const AnsiNames& names) {
+                              const AnsiNames& names, IndexFileBinding& binding) {
     // The index file stays on the disk until the rename; only its cached copy goes, so that the
     // new contents take that memory.
     platform::DropCachedContents(path);
     platform::File file;
     const std::u16string temporary = createTemporary(path, file);
     try {
-        writeRecords(file, list, names, path);
-        // Before the rename: a rename that reaches the disk ahead of the data would leave a file
-        // of the right length holding zeros after a power cut.
-        check(file.flush(), path);
-        check(file.close(), path);
+        ByteChecksum sum;
+        writeRecords(file, list, names, path, sum);
+        binding = {sum.length(), sum.value()};
+        finishTemporary(file, path);
     } catch (...) {
         file = platform::File(); // closes it, if still open, without a word
+        platform::RemoveFile(temporary);
+        throw;
+    }
+    return temporary;
+}
+
+// Writes the position file's bytes to a new temporary file beside `path`, as writeTemporary does.
+std::u16string writePositionTemporary(const std::u16string& path, const IndexPosition& position) {
+    const auto bytes = EncodeIndexPosition(position);
+    platform::File file;
+    const std::u16string temporary = createTemporary(path, file);
+    try {
+        writeBlock(file, bytes.data(), bytes.size(), path);
+        finishTemporary(file, path);
+    } catch (...) {
+        file = platform::File();
         platform::RemoveFile(temporary);
         throw;
     }
@@ -158,7 +193,7 @@ std::u16string ExecutableFolder(std::u16string_view modulePath) {
 std::u16string IndexFilePath(std::u16string_view folder, char16_t drive, IndexKind kind) {
     std::u16string path(folder);
     path += drive;
-    path += kind == IndexKind::Files ? u"f.db" : u"p.db";
+    path += kind == IndexKind::Files ? u"f.db" : kind == IndexKind::Folders ? u"p.db" : u"s.db";
     return path;
 }
 
@@ -169,16 +204,23 @@ bool IndexFileExists(const std::u16string& path) {
 void SaveIndexFile(const std::u16string& path, const Tfileinfos1& list, std::uint32_t codePage,
                    std::uint64_t maxRecords) {
     if (list.size() > maxRecords) throw EInOutError(platform::kErrorFileTooLarge, path);
-    const std::u16string temporary = writeTemporary(path, list, AnsiNames(codePage));
+    IndexFileBinding binding;
+    const std::u16string temporary = writeTemporary(path, list, AnsiNames(codePage), binding);
     putInPlace(temporary, path);
 }
 
-void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage) {
+namespace {
+
+// LoadIndexFile's work. With `expected`, a file of another length is not read at all (false, and
+// `list` as it was), and `sum` takes the bytes of the records read.
+bool loadFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage,
+              const IndexFileBinding* expected, ByteChecksum* sum) {
     platform::File file;
     check(file.open(path, platform::OpenMode::OpenExisting, platform::Sharing::ReadWriteDelete),
           path);
     std::uint64_t size = 0;
     check(file.size(size), path);
+    if (expected && size != expected->length) return false;
     // Not a file this system writes; refused before the list changes.
     if (size >= kFourGiB) throw EInOutError(platform::kErrorFileTooLarge, path);
     const std::size_t count = std::size_t(size / kIndexRecordSize);
@@ -188,7 +230,7 @@ void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t 
     const AnsiNames names(codePage);
     Tfileinfos1 fresh;
     try {
-        readRecords(file, count, names, fresh, path);
+        readRecords(file, count, names, fresh, path, sum);
     } catch (...) {
         fillFromPrevious(fresh, list, count);
         list = std::move(fresh);
@@ -197,54 +239,125 @@ void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t 
     fillFromPrevious(fresh, list, count);
     list = std::move(fresh);
     check(file.close(), path);
+    return true;
+}
+
+enum class PositionFound { Missing, Foreign, Ours };
+
+// Reads the position file at `path` for drive `drive`. A file that is not there is missing; one
+// that is there but cannot be read raises EInOutError, as an index file would.
+PositionFound readPosition(const std::u16string& path, char16_t drive, IndexPosition& out) {
+    if (platform::GetPathKind(path) != platform::PathKind::File) return PositionFound::Missing;
+    platform::File file;
+    const std::uint32_t error =
+        file.open(path, platform::OpenMode::OpenExisting, platform::Sharing::ReadWriteDelete);
+    if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound)
+        return PositionFound::Missing;
+    check(error, path);
+    std::uint64_t size = 0;
+    check(file.size(size), path);
+    if (size != kIndexPositionSize) return PositionFound::Foreign;
+    std::uint8_t bytes[kIndexPositionSize];
+    std::uint32_t got = 0;
+    check(file.read(bytes, sizeof bytes, got), path);
+    check(file.close(), path);
+    return DecodeIndexPosition(bytes, got, drive, out) ? PositionFound::Ours
+                                                       : PositionFound::Foreign;
+}
+
+} // namespace
+
+void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage) {
+    loadFile(path, list, codePage, nullptr, nullptr);
+}
+
+void SaveIndex(const std::u16string& folder, char16_t drive, const Tfileinfos1& fileList,
+               const Tfileinfos1& dirList, const IndexOrigin& origin) {
+    const std::u16string files = IndexFilePath(folder, drive, IndexKind::Files);
+    const std::u16string folders = IndexFilePath(folder, drive, IndexKind::Folders);
+    const std::u16string position = IndexFilePath(folder, drive, IndexKind::Position);
+    // Both sizes are checked before the first file is written, so a refusal changes nothing.
+    if (fileList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, files);
+    if (dirList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, folders);
+    // All three files are written in full before any replaces its file, and the replacements
+    // follow each other, the position last: a failure while writing leaves the earlier three as
+    // they were, and a failure between the renames leaves an earlier position file whose binding
+    // the new pair does not match, so the pair is never loaded as a whole.
+    const AnsiNames names(platform::AnsiCodePage());
+    IndexPosition written;
+    written.drive = drive;
+    written.origin = origin;
+    std::vector<std::u16string> temporaries;
+    try {
+        temporaries.push_back(writeTemporary(files, fileList, names, written.files));
+        temporaries.push_back(writeTemporary(folders, dirList, names, written.folders));
+        temporaries.push_back(writePositionTemporary(position, written));
+    } catch (...) {
+        for (const std::u16string& temporary : temporaries)
+            platform::RemoveFile(temporary);
+        throw;
+    }
+    const std::u16string targets[] = {files, folders, position};
+    for (std::size_t k = 0; k < 3; ++k) {
+        try {
+            putInPlace(temporaries[k], targets[k]);
+        } catch (...) {
+            for (std::size_t later = k + 1; later < 3; ++later)
+                platform::RemoveFile(temporaries[later]);
+            throw;
+        }
+    }
+}
+
+IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& fileList,
+                    Tfileinfos1& dirList, IndexOrigin& origin) {
+    const std::u16string files = IndexFilePath(folder, drive, IndexKind::Files);
+    const std::u16string folders = IndexFilePath(folder, drive, IndexKind::Folders);
+    if (!IndexFileExists(files)) return IndexLoad::Missing;
+    if (!IndexFileExists(folders)) return IndexLoad::Missing;
+    IndexPosition position;
+    const bool bound = readPosition(IndexFilePath(folder, drive, IndexKind::Position), drive,
+                                    position) == PositionFound::Ours;
+    const std::uint32_t codePage = platform::AnsiCodePage();
+    origin = IndexOrigin();
+    if (!bound) {
+        loadFile(files, fileList, codePage, nullptr, nullptr);
+        loadFile(folders, dirList, codePage, nullptr, nullptr);
+        return IndexLoad::Loaded;
+    }
+    const auto incomplete = [&] {
+        fileList.clear();
+        dirList.clear();
+        return IndexLoad::Incomplete;
+    };
+    ByteChecksum filesSum, foldersSum;
+    if (!loadFile(files, fileList, codePage, &position.files, &filesSum)) return incomplete();
+    if (IndexFileBinding{filesSum.length(), filesSum.value()} != position.files)
+        return incomplete();
+    if (!loadFile(folders, dirList, codePage, &position.folders, &foldersSum)) return incomplete();
+    if (IndexFileBinding{foldersSum.length(), foldersSum.value()} != position.folders)
+        return incomplete();
+    origin = position.origin;
+    return IndexLoad::Loaded;
 }
 
 void savedt(const SearchState& state) {
     if (state.IndexedDrive == u'A') return;
-    const std::u16string folder = ExecutableFolder(platform::ModuleFileName());
-    const std::u16string files = IndexFilePath(folder, state.IndexedDrive, IndexKind::Files);
-    const std::u16string folders = IndexFilePath(folder, state.IndexedDrive, IndexKind::Folders);
-    // Both sizes are checked before the first file is written, so a refusal changes nothing.
-    if (state.FileList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, files);
-    if (state.DirList.size() > kMaxIndexRecords) throw EInOutError(platform::kErrorFileTooLarge, folders);
-    // Both files are written in full before either replaces its index file, and the two
-    // replacements follow each other: a failure while writing leaves the earlier pair as it was.
-    const AnsiNames names(platform::AnsiCodePage());
-    const std::u16string filesTemporary = writeTemporary(files, state.FileList, names);
-    std::u16string foldersTemporary;
-    try {
-        foldersTemporary = writeTemporary(folders, state.DirList, names);
-    } catch (...) {
-        platform::RemoveFile(filesTemporary);
-        throw;
-    }
-    try {
-        putInPlace(filesTemporary, files);
-    } catch (...) {
-        platform::RemoveFile(foldersTemporary);
-        throw;
-    }
-    putInPlace(foldersTemporary, folders);
+    SaveIndex(ExecutableFolder(platform::ModuleFileName()), state.IndexedDrive, state.FileList,
+              state.DirList, state.origin);
 }
 
-bool loaddt(SearchState& state) {
-    const std::u16string folder = ExecutableFolder(platform::ModuleFileName());
-    const std::u16string files = IndexFilePath(folder, state.IndexedDrive, IndexKind::Files);
-    const std::u16string folders = IndexFilePath(folder, state.IndexedDrive, IndexKind::Folders);
-    if (!IndexFileExists(files)) return false;
-    if (!IndexFileExists(folders)) return false;
-    const std::uint32_t codePage = platform::AnsiCodePage();
-    LoadIndexFile(files, state.FileList, codePage);
-    LoadIndexFile(folders, state.DirList, codePage);
-    return true;
+IndexLoad loaddt(SearchState& state) {
+    return LoadIndex(ExecutableFolder(platform::ModuleFileName()), state.IndexedDrive,
+                     state.FileList, state.DirList, state.origin);
 }
 
 bool IsIndexTemporaryName(std::u16string_view name, std::uint32_t& processId) {
-    // "<letter>f.db." or "<letter>p.db.", then "<process>-<n>.tmp".
+    // "<letter>f.db.", "<letter>p.db." or "<letter>s.db.", then "<process>-<n>.tmp".
     constexpr std::u16string_view kTail = u".tmp";
     if (name.size() < 6 + 3 + kTail.size()) return false;
     const std::u16string_view kind = name.substr(1, 5);
-    if (kind != u"f.db." && kind != u"p.db.") return false;
+    if (kind != u"f.db." && kind != u"p.db." && kind != u"s.db.") return false;
     if (name.substr(name.size() - kTail.size()) != kTail) return false;
     const std::u16string_view middle = name.substr(6, name.size() - 6 - kTail.size());
     const std::size_t dash = middle.find(u'-');
@@ -258,10 +371,17 @@ bool IsIndexTemporaryName(std::u16string_view name, std::uint32_t& processId) {
 
 std::size_t RemoveStaleIndexTemporaries(const std::u16string& folder) {
     std::size_t removed = 0;
+    const std::uint64_t now = platform::CurrentFileTime();
     for (const std::u16string& name : platform::FolderFileNames(folder)) {
         std::uint32_t processId = 0;
         if (!IsIndexTemporaryName(name, processId)) continue;
         if (platform::ProcessRunning(processId)) continue; // perhaps a save under way
+        // The id says nothing about a process of another machine that shares the folder: only a
+        // file that nobody has written for an hour is left over. One whose time cannot be read,
+        // or lies ahead of this machine's clock, may be in use.
+        std::uint64_t written = 0;
+        if (platform::LastWriteTime(folder + name, written) != 0) continue;
+        if (written > now || now - written <= kStaleTemporaryAge) continue;
         if (platform::RemoveFile(folder + name) == 0) ++removed;
     }
     return removed;

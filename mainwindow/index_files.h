@@ -14,6 +14,7 @@
 #pragma once
 
 #include "mainwindow/index_record.h"
+#include "scan/index_origin.h"
 #include "scan/tfileinfos1.h"
 
 class SearchState;
@@ -22,12 +23,14 @@ class SearchState;
 #include <string>
 #include <string_view>
 
-enum class IndexKind { Files, Folders };
+// Files: "<letter>f.db"; Folders: "<letter>p.db"; Position: "<letter>s.db", the small file that
+// says how the pair beside it was built and binds the two (mainwindow/index_position.h).
+enum class IndexKind { Files, Folders, Position };
 
 // The executable's folder: `modulePath` up to and including its last "\" or ":"; empty when it
 // has neither.
 std::u16string ExecutableFolder(std::u16string_view modulePath);
-// folder + letter + "f.db" or "p.db". The letter is used as it is, its case included.
+// folder + letter + "f.db", "p.db" or "s.db". The letter is used as it is, its case included.
 std::u16string IndexFilePath(std::u16string_view folder, char16_t drive, IndexKind kind);
 // True when `path` names an existing file (a folder of that name does not count).
 bool IndexFileExists(const std::u16string& path);
@@ -50,29 +53,58 @@ void SaveIndexFile(const std::u16string& path, const Tfileinfos1& list, std::uin
 //     ends early because the file shrank leaves the same shape, without an error.
 void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage);
 
-// Saves the state's FileList and DirList as the index of its IndexedDrive; nothing at all when
-// IndexedDrive is 'A'. Both temporary files are written (files first) before either index file is replaced, and
-// then "f.db" and "p.db" are replaced one right after the other. A list too large for an index
-// file is refused before anything is written; a failure while writing either file leaves both
-// index files as they were, as does a failure to replace "f.db". Only a failure to replace "p.db"
-// leaves the new "f.db" beside the earlier "p.db". Raises EInOutError; the lists and IndexedDrive
-// never change.
+// What a load found.
+enum class IndexLoad {
+    Missing,    // no pair of index files: nothing was opened or changed
+    Loaded,     // both files are in the lists
+    Incomplete, // the position file binds another pair: the files were not saved together
+};
+
+// Saves `fileList` and `dirList` as the index of `drive` in `folder` (ending in "\"), with the
+// position file that says how they were built (`origin`) and binds the two. All three temporary
+// files are written (files, folders, position) before any index file is replaced, and then "f.db",
+// "p.db" and "s.db" are replaced one right after the other. A list too large for an index file is
+// refused before anything is written; a failure while writing leaves the three files as they were,
+// as does a failure to replace "f.db". A failure to replace "p.db" or "s.db" leaves the earlier
+// position file beside a pair it does not bind, which a load then refuses as incomplete. Raises
+// EInOutError; the lists never change.
+void SaveIndex(const std::u16string& folder, char16_t drive, const Tfileinfos1& fileList,
+               const Tfileinfos1& dirList, const IndexOrigin& origin);
+
+// Loads the index of `drive` in `folder` into `fileList` and `dirList`.
+//   - Missing, with nothing opened or changed, when either index file does not exist ("f.db" is
+//     tested first).
+//   - Without a position file, or with one that is not ours (another magic, version or drive
+//     letter, a damaged one), the pair loads as it is and `origin` is unknown.
+//   - With one of ours, each file must have the length and checksum it binds: when one does not,
+//     the lists are left empty and the result is Incomplete (a file of another length is not read
+//     at all); when both do, `origin` is what it records.
+// Raises EInOutError as LoadIndexFile does (a failure in "p.db" leaves `fileList` loaded), and
+// for a position file that is there but cannot be read.
+IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& fileList,
+                    Tfileinfos1& dirList, IndexOrigin& origin);
+
+// SaveIndex of the state's FileList, DirList and origin as the index of its IndexedDrive, in the
+// executable's folder; nothing at all when IndexedDrive is 'A'. The state never changes.
 void savedt(const SearchState& state);
 
-// Loads the index of the state's IndexedDrive into its FileList and DirList. False, with nothing opened or
-// changed, when either file does not exist ("f.db" is tested first); true once both are loaded.
-// Raises EInOutError as LoadIndexFile does; a failure in "p.db" leaves FileList loaded.
-bool loaddt(SearchState& state);
+// LoadIndex of the state's IndexedDrive from the executable's folder into its FileList and
+// DirList, and its origin: what the position file records, or unknown. Incomplete leaves both
+// lists empty and the origin unknown; the caller builds the index anew.
+IndexLoad loaddt(SearchState& state);
 
-// True when `name` is a temporary file name of a save, "<letter>f.db.<process>-<n>.tmp" or
-// "<letter>p.db.<process>-<n>.tmp" with both numbers decimal, as a save writes them (no leading
-// zeros, below 2^32); `processId` is then the process that wrote it.
+// True when `name` is a temporary file name of a save, "<letter>f.db.<process>-<n>.tmp",
+// "<letter>p.db.<process>-<n>.tmp" or "<letter>s.db.<process>-<n>.tmp" with both numbers
+// decimal, as a save writes them (no leading zeros, below 2^32); `processId` is then the process
+// that wrote it.
 bool IsIndexTemporaryName(std::u16string_view name, std::uint32_t& processId);
 
 // Removes from `folder` (ending in "\") the temporary files of saves whose process no longer
-// runs, which a process that ended during a save left behind. Nothing else is touched: no other
-// name, no file of a running process (another copy of the program may be saving), nothing in a
-// subfolder. Files that cannot be removed stay, without an error. Returns how many were removed.
+// runs and that were last written more than an hour ago, which a process that ended during a save
+// left behind. Nothing else is touched: no other name, no file of a running process (another copy
+// of the program may be saving), no file written within the hour (the process id may be another
+// machine's, saving into a shared folder), nothing in a subfolder. Files that cannot be removed
+// stay, without an error. Returns how many were removed.
 std::size_t RemoveStaleIndexTemporaries(const std::u16string& folder);
 // The same in the executable's folder, where the index files live; run once at start.
 void RemoveStaleIndexTemporaries();

@@ -88,13 +88,20 @@ Built Scan(SearchView& view, SearchState& state, WalkOutcome& walk) {
 }
 
 // Makes sure the index of `letter` is in memory, by whichever way the options choose.
-Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutcome& walk) {
+// `savedIncomplete` tells that the saved index was there but its two files were not of one save,
+// so it was built anew instead.
+Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutcome& walk,
+                 bool& savedIncomplete) {
     if (letter == state.IndexedDrive) return Built::Kept;
     state.IndexedDrive = letter;
     state.origin = IndexOrigin{};
     Built built;
     try {
-        if (!view.NewIndexChosen() && loaddt(state)) return Built::Loaded;
+        if (!view.NewIndexChosen()) {
+            const IndexLoad load = loaddt(state);
+            if (load == IndexLoad::Loaded) return Built::Loaded;
+            savedIncomplete = load == IndexLoad::Incomplete;
+        }
         IndexOrigin volume;
         ReadVolumeSerial(letter, volume);
         built = Scan(view, state, walk);
@@ -180,7 +187,8 @@ void Run(SearchView& view, SearchState& state) {
 
     const char16_t letter = drive[0];
     WalkOutcome walk;
-    const Built built = BuildIndex(view, state, letter, walk);
+    bool savedIncomplete = false;
+    const Built built = BuildIndex(view, state, letter, walk, savedIncomplete);
 
     const std::u16string text = view.SearchText();
     ClearRows(view, state);
@@ -197,11 +205,13 @@ void Run(SearchView& view, SearchState& state) {
         return;
     }
     const std::u16string seconds = Seconds(start, view.TickCount(), view.DecimalSeparator());
-    if (built == Built::Walked) {
+    if (savedIncomplete) {
+        view.SetStatusText(1, u"保存的索引不完整,已重新建立索引,耗时" + seconds + u"秒");
+    } else if (built == Built::Walked) {
         std::u16string status = u"已逐个文件夹建立索引,耗时" + seconds + u"秒";
         if (walk.foldersSkipped != 0)
             status += u"，" + platform::DecimalText(static_cast<std::int64_t>(walk.foldersSkipped)) +
-                    u"个文件夹无法读取";
+                      u"个文件夹无法读取";
         view.SetStatusText(1, status);
     } else {
         view.SetStatusText(1, u"搜索完成,耗时" + seconds + u"秒");

@@ -23,5 +23,8 @@ void DropCachedContents(const std::u16string& path);
 std::uint32_t CurrentProcessId();
 std::vector<std::u16string> FolderFileNames(const std::u16string& folder);
 bool ProcessRunning(std::uint32_t processId);
+std::uint32_t LastWriteTime(const std::u16string& path, std::uint64_t& fileTime);
+std::uint64_t CurrentFileTime();
+std::uint32_t SetLastWriteTime(const std::u16string& path, std::uint64_t fileTime);
 
 } // namespace platform::sys

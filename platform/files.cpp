@@ -159,6 +159,18 @@ bool ProcessRunning(std::uint32_t processId) {
     return sys::ProcessRunning(processId);
 }
 
+std::uint32_t LastWriteTime(const std::u16string& path, std::uint64_t& fileTime) {
+    return sys::LastWriteTime(path, fileTime);
+}
+
+std::uint64_t CurrentFileTime() {
+    return sys::CurrentFileTime();
+}
+
+std::uint32_t SetLastWriteTime(const std::u16string& path, std::uint64_t fileTime) {
+    return sys::SetLastWriteTime(path, fileTime);
+}
+
 void InjectFileFault(const FileFault& fault) {
     Faults& f = faults();
     std::lock_guard<std::mutex> guard(f.lock);

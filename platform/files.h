@@ -97,6 +97,11 @@ std::uint32_t CurrentProcessId();
 // The names of the files (not folders) directly in `folder` (a path ending in "\"), in no set
 // order; empty when the folder cannot be listed.
 std::vector<std::u16string> FolderFileNames(const std::u16string& folder);
+// When the file at `path` was last written, in 100-nanosecond steps since 1601-01-01 UTC (the
+// system's FILETIME count).
+std::uint32_t LastWriteTime(const std::u16string& path, std::uint64_t& fileTime);
+// The time now, counted the same way.
+std::uint64_t CurrentFileTime();
 // False only when no process of id `processId` runs now (it has ended or never was); a process
 // the caller may not look at counts as running.
 bool ProcessRunning(std::uint32_t processId);
@@ -113,6 +118,9 @@ struct FileFault {
     // Run when the fault fires, before the call goes on (to change the file meanwhile).
     std::function<void()> action;
 };
+// Sets the file's last-write time (counted as LastWriteTime counts it), so that a test can make a
+// file look old without waiting.
+std::uint32_t SetLastWriteTime(const std::u16string& path, std::uint64_t fileTime);
 // Arms a fault; it fires once. Several may be armed; the first that matches fires.
 void InjectFileFault(const FileFault& fault);
 void ClearFileFaults();

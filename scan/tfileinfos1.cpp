@@ -2,9 +2,15 @@
 
 #include "scan/utf16_narrow.h"
 
+#include "platform/memory.h"
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
 
 std::u16string NameView::str() const {
     std::u16string s;
@@ -304,6 +310,201 @@ void Tfileinfos1::Utf16leAppender::finish() {
     list_.count_ = count();
     // A block whose first element failed to be appended has its checkpoint already.
     list_.checkpoints_.resize((list_.count_ + kCheckpointEvery - 1) / kCheckpointEvery);
+    list_.changed();
+}
+
+// Chunks made ready on a thread of its own: allocated, given their pages, and kept until the
+// appender takes them. Every chunk is alike, so any ready one serves; when none is ready the
+// appender makes its own, as a list does. A few of each kind are kept ready, and no more record
+// chunks than the expected elements fill.
+class Tfileinfos1::Latin1Appender::Supply {
+  public:
+    explicit Supply(std::size_t entryChunks) : entryChunksLeft_(entryChunks) {
+        worker_ = std::thread([this] { run(); });
+    }
+    ~Supply() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+
+    std::unique_ptr<EntryChunk> takeEntryChunk() {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (entries_.empty()) {
+            if (entryChunksLeft_ != 0) --entryChunksLeft_; // the appender makes this one
+            return nullptr;
+        }
+        std::unique_ptr<EntryChunk> chunk = std::move(entries_.back());
+        entries_.pop_back();
+        wake_.notify_one();
+        return chunk;
+    }
+    std::unique_ptr<std::uint8_t[]> takeNameChunk() {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (names_.empty()) return nullptr;
+        std::unique_ptr<std::uint8_t[]> chunk = std::move(names_.back());
+        names_.pop_back();
+        wake_.notify_one();
+        return chunk;
+    }
+
+  private:
+    static constexpr std::size_t kReady = 4;
+
+    void run() {
+        try {
+            for (;;) {
+                bool entry;
+                {
+                    std::unique_lock<std::mutex> guard(lock_);
+                    wake_.wait(guard, [this] {
+                        return stop_ || entryWanted() || names_.size() < kReady;
+                    });
+                    if (stop_) return;
+                    entry = entryWanted();
+                    // The record chunk is made before its entries' names need their chunk.
+                    if (entry) --entryChunksLeft_;
+                }
+                if (entry) {
+                    std::unique_ptr<EntryChunk> chunk(new EntryChunk);
+                    platform::BackWithPages(chunk.get(), sizeof(EntryChunk));
+                    std::lock_guard<std::mutex> guard(lock_);
+                    entries_.push_back(std::move(chunk));
+                } else {
+                    std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kNameChunk + kNamePad]);
+                    platform::BackWithPages(chunk.get(), kNameChunk);
+                    std::memset(chunk.get() + kNameChunk, 0, kNamePad);
+                    std::lock_guard<std::mutex> guard(lock_);
+                    names_.push_back(std::move(chunk));
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the appender makes its own chunks, and meets the failure itself.
+        }
+    }
+    bool entryWanted() const { return entryChunksLeft_ != 0 && entries_.size() < kReady; }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<std::unique_ptr<EntryChunk>> entries_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> names_;
+    std::size_t entryChunksLeft_; // record chunks still to be made or taken
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+Tfileinfos1::Latin1Appender::Latin1Appender(Tfileinfos1& list, std::size_t expected) : list_(list) {
+    list_.changed();
+    load();
+    // The last element is complete now: its step is taken as the next append would take it.
+    if (count_ != 0) list_.noteStep(count_ - 1);
+    // Below a few chunks a thread costs more than the pages it saves.
+    constexpr std::size_t kWorthASupply = 4 * kEntryChunk;
+    if (expected >= kWorthASupply) {
+        const std::size_t have = list_.entryChunks_.size() * kEntryChunk;
+        const std::size_t needed = count_ + expected;
+        const std::size_t chunks = needed > have ? (needed - have + kEntryChunk - 1) / kEntryChunk : 0;
+        supply_ = std::make_unique<Supply>(chunks);
+    }
+}
+
+Tfileinfos1::Latin1Appender::~Latin1Appender() {
+    finish();
+}
+
+void Tfileinfos1::Latin1Appender::load() {
+    count_ = list_.count_;
+    if (list_.nameChunks_.empty()) {
+        at_ = end_ = nullptr;
+        delta_ = 0;
+    } else {
+        std::uint8_t* chunk = list_.nameChunks_.back().get();
+        at_ = chunk + list_.nameUsed_;
+        end_ = chunk + kNameChunk;
+        delta_ = (std::uint64_t(list_.nameChunks_.size() - 1) << kNameChunkBits) -
+                 std::uint64_t(reinterpret_cast<std::uintptr_t>(chunk));
+    }
+    // Within a block the records and steps are there already; a block's start finds its own.
+    if ((count_ & (kCheckpointEvery - 1)) != 0) {
+        next_ = &list_.entry(count_);
+        step_ = &list_.stepSlot(count_);
+        before_ = list_.nameBegin(count_ - 1);
+    }
+}
+
+void Tfileinfos1::Latin1Appender::store() {
+    if (end_ != nullptr) list_.nameUsed_ = kNameChunk - std::size_t(end_ - at_);
+    list_.count_ = count_;
+}
+
+void Tfileinfos1::Latin1Appender::startBlock() {
+    // kEntryChunk is a multiple of kCheckpointEvery: a new record chunk starts a block.
+    if ((count_ & (kEntryChunk - 1)) == 0 &&
+        (count_ >> kEntryChunkBits) == list_.entryChunks_.size()) {
+        std::unique_ptr<EntryChunk> ready = supply_ ? supply_->takeEntryChunk() : nullptr;
+        if (ready) {
+            list_.entryChunks_.push_back(std::move(ready));
+        } else {
+            list_.addEntryChunk();
+        }
+    }
+    const std::uint64_t offset =
+        at_ == nullptr ? 0 : std::uint64_t(reinterpret_cast<std::uintptr_t>(at_)) + delta_;
+    list_.checkpoints_.push_back(offset);
+    before_ = offset;
+    next_ = &list_.entry(count_);
+    step_ = &list_.stepSlot(count_);
+}
+
+void Tfileinfos1::Latin1Appender::nextNameChunk() {
+    store();
+    std::unique_ptr<std::uint8_t[]> ready = supply_ ? supply_->takeNameChunk() : nullptr;
+    if (ready) {
+        // As addNameChunk leaves the store; the ready chunk's pad is zeroed already.
+        if (!list_.nameChunks_.empty())
+            std::memset(list_.nameChunks_.back().get() + list_.nameUsed_, 0,
+                        kNameChunk - list_.nameUsed_);
+        list_.nameChunks_.push_back(std::move(ready));
+        list_.nameUsed_ = 0;
+    } else {
+        list_.addNameChunk();
+    }
+    const std::size_t count = count_;
+    const std::uint64_t before = before_;
+    Entry* next = next_;
+    std::uint8_t* step = step_;
+    load();
+    // The element being appended has its block started: keep its cursor.
+    count_ = count;
+    before_ = before;
+    next_ = next;
+    step_ = step;
+}
+
+void Tfileinfos1::Latin1Appender::appendOther(std::u16string_view name, std::uint64_t frn,
+                                              std::uint64_t parent) {
+    store();
+    try {
+        list_.append(name, frn, parent);
+    } catch (...) {
+        load();
+        throw;
+    }
+    load();
+    // The list takes an element's step when the next one comes; appends here take each at once.
+    list_.noteStep(count_ - 1);
+}
+
+void Tfileinfos1::Latin1Appender::finish() {
+    if (finished_) return;
+    finished_ = true;
+    supply_.reset(); // what it made and was not taken goes back
+    store();
+    // A block whose first element failed to be appended has its checkpoint already.
+    list_.checkpoints_.resize((count_ + kCheckpointEvery - 1) / kCheckpointEvery);
     list_.changed();
 }
 

@@ -98,6 +98,7 @@ class Tfileinfos1 {
                        std::uint64_t parent);
 
     class Utf16leAppender;
+    class Latin1Appender;
 
     // Replaces element i's name and numbers.
     void set(std::size_t i, const TFileInfo1& e);
@@ -419,6 +420,79 @@ template <typename AfterEach> void Tfileinfos1::appendList(Tfileinfos1&& other, 
     }
     e.packed = packName(offset, r.units, r.wide);
     if (r.wide) wide_.push_back({e.packed, std::uint32_t(index)});
+}
+
+// Appends entries as appendLatin1 does, for a load that delivers millions of them: where the next
+// record, its name step and the next name go stays in the appender between appends, and a name is
+// copied in one fixed-size move. While an appender lives nothing else may read or change its list;
+// finish() (or the destructor) makes the list whole again, with exactly the elements and the name
+// store appendLatin1 would have given it.
+class Tfileinfos1::Latin1Appender {
+  public:
+    // A name is copied this many bytes at once: that many must be readable at every name given.
+    static constexpr std::size_t kReadable = 64;
+
+    // `expected`: how many elements are about to be appended. When they fill more than a few
+    // chunks, the chunks are made and given their pages on a thread of their own meanwhile, so that
+    // the appends do not stop for fresh memory (a fresh list costs as much to fill as a reused one).
+    explicit Latin1Appender(Tfileinfos1& list, std::size_t expected = 0);
+    ~Latin1Appender();
+    Latin1Appender(const Latin1Appender&) = delete;
+    Latin1Appender& operator=(const Latin1Appender&) = delete;
+
+    // As list.appendLatin1(bytes, units, frn, parent), for units of at most kReadable; kReadable
+    // bytes are read at `bytes` whatever `units` is.
+    [[gnu::always_inline]] inline void append(const std::uint8_t* bytes, std::size_t units,
+                                              std::uint64_t frn, std::uint64_t parent);
+    // As list.append(name, frn, parent), for the names that are not one byte a unit.
+    void appendOther(std::u16string_view name, std::uint64_t frn, std::uint64_t parent);
+
+    // Makes the list whole; the appender must not be used after.
+    void finish();
+
+  private:
+    class Supply;
+
+    void startBlock();
+    void nextNameChunk();
+    void load();  // the cursor from the list
+    void store(); // the list's count and name store from the cursor
+
+    Tfileinfos1& list_;
+    std::unique_ptr<Supply> supply_; // null when the list grows by few chunks
+    std::size_t count_ = 0;
+    Entry* next_ = nullptr;       // the record of element count_, once its block was started
+    std::uint8_t* step_ = nullptr; // its name step
+    std::uint64_t before_ = 0;    // what its name step is measured from
+    std::uint8_t* at_ = nullptr;  // where the next name goes (null without a name chunk)
+    std::uint8_t* end_ = nullptr; // the end of the last name chunk
+    std::uint64_t delta_ = 0;     // a name's store offset minus its address
+    bool finished_ = false;
+};
+
+[[gnu::always_inline]] inline void Tfileinfos1::Latin1Appender::append(const std::uint8_t* bytes,
+                                                                       std::size_t units,
+                                                                       std::uint64_t frn,
+                                                                       std::uint64_t parent) {
+    if ((count_ & (kCheckpointEvery - 1)) == 0) startBlock();
+    if (units > std::size_t(end_ - at_)) nextNameChunk(); // none yet, or this one is full
+    // An empty name is placed at the store's end, as emptyNameOffset() places it.
+    const std::uint64_t offset =
+        at_ == nullptr ? 0 : std::uint64_t(reinterpret_cast<std::uintptr_t>(at_)) + delta_;
+    if (units != 0) {
+        // The bytes past the name land in the chunk's unused rest, which the next name overwrites
+        // (a new chunk clears it); never in its pad.
+        if (std::size_t(end_ - at_) >= kReadable) {
+            std::memcpy(at_, bytes, kReadable);
+        } else {
+            tfileinfos1_detail::CopyName(at_, bytes, units);
+        }
+        at_ += units;
+    }
+    *next_++ = Entry{frn, parent, packName(offset, units, false)};
+    *step_++ = stepBetween(before_, offset);
+    before_ = offset;
+    ++count_;
 }
 
 // Appends entries as appendUtf16le does, for a scan that delivers millions of them: the list's

@@ -1,9 +1,11 @@
-// The fault run: a save and a load of both index files with each file step failing in turn, in
-// either file. Whatever step fails, the error reaches the caller with its code and message, and
-// the index files on disk stay whole: they load afterwards, giving the lists last saved in full.
-// A save writes both files before it replaces either, so a failure while writing either file
-// leaves both as they were; only the folder file's own replacement, the last step, can fail after
-// the file list has been replaced.
+// The fault run: a save and a load of both index files and their position file with each file step
+// failing in turn, in each file. Whatever step fails, the error reaches the caller with its code
+// and message, and the three files on disk stay consistent: either they load afterwards, giving
+// the lists last saved in full, or the position file binds another pair and the load refuses the
+// mixed pair as incomplete. A save writes all three before it replaces any, so a failure while
+// writing leaves all three as they were; only the replacements after the file list's can fail
+// after it has been replaced, and the earlier position file, renamed last, then binds the earlier
+// pair.
 #include "mainwindow/index_files.h"
 
 #include "mainwindow/in_out_error.h"
@@ -38,6 +40,7 @@ struct FaultRunCase {
     const char16_t* failingFile;
     Which filesAfter;
     bool temporaryMayStay; // the temporary file's removal itself fails
+    Which foldersAfter = Which::Earlier;
 };
 
 void PrintTo(const FaultRunCase& c, std::ostream* os) {
@@ -95,6 +98,7 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
     savedt(state);
     const auto earlierF = ReadBytes(folder.host() / "Df.db");
     const auto earlierP = ReadBytes(folder.host() / "Dp.db");
+    const auto earlierS = ReadBytes(folder.host() / "Ds.db");
     state.FileList = newerFiles; // a save writes these; a load replaces them
     state.DirList = newerDirs;
 
@@ -113,25 +117,40 @@ TEST_P(IndexFilesFaultRun, ErrorReachesTheCallerAndTheIndexStaysWhole) {
     EXPECT_EQ(platform::PendingFileFaults(), 0u) << "a fault never fired";
     platform::ClearFileFaults();
 
-    // The folder file is never replaced by a failed run; the file list only by a save that got as
-    // far as replacing the folder file.
-    EXPECT_EQ(ReadBytes(folder.host() / "Dp.db"), earlierP);
+    // The folder file is replaced by a failed run only when the position file's replacement
+    // failed; the file list only by a save that got as far as replacing the folder file. The
+    // position file is never replaced by a failed run.
+    if (c.foldersAfter == Which::Earlier) {
+        EXPECT_EQ(ReadBytes(folder.host() / "Dp.db"), earlierP);
+    }
     if (c.filesAfter == Which::Earlier) {
         EXPECT_EQ(ReadBytes(folder.host() / "Df.db"), earlierF);
     }
+    EXPECT_EQ(ReadBytes(folder.host() / "Ds.db"), earlierS);
     if (!c.temporaryMayStay) {
-        EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Df.db", "Dp.db"}));
+        EXPECT_EQ(FolderEntries(folder.host()),
+                  (std::vector<std::string>{"Df.db", "Dp.db", "Ds.db"}));
     }
 
-    state.FileList.clear();
-    state.DirList.clear();
-    ASSERT_TRUE(loaddt(state));
-    ExpectLists(state.FileList, c.filesAfter == Which::Earlier ? earlierFiles : newerFiles, "files");
-    ExpectLists(state.DirList, earlierDirs, "folders");
+    state.FileList = newerFiles;
+    state.DirList = newerDirs;
+    if (c.filesAfter == Which::Earlier && c.foldersAfter == Which::Earlier) {
+        ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
+        ExpectLists(state.FileList, earlierFiles, "files");
+        ExpectLists(state.DirList, earlierDirs, "folders");
+    } else {
+        // The earlier position file beside a pair that is partly or wholly newer: not used.
+        IndexOrigin origin;
+        EXPECT_EQ(LoadIndex(folder.windows(), u'D', state.FileList, state.DirList, origin),
+                  IndexLoad::Incomplete);
+        EXPECT_TRUE(state.FileList.empty());
+        EXPECT_TRUE(state.DirList.empty());
+    }
 }
 
 constexpr const char16_t* kF = u"Df.db";
 constexpr const char16_t* kP = u"Dp.db";
+constexpr const char16_t* kS = u"Ds.db";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, IndexFilesFaultRun,
@@ -167,6 +186,22 @@ INSTANTIATE_TEST_SUITE_P(
                      u"I/O error 112", kP, Which::Earlier, true},
         FaultRunCase{"SaveFoldersRename", Run::Save, {Fails(FileStep::Replace, 5, kP)}, 5,
                      u"File access denied", kP, Which::Newer, false},
+        // The position file's steps, and its replacement after both index files'.
+        FaultRunCase{"SavePositionOpen", Run::Save, {Fails(FileStep::Open, 5, kS)}, 5,
+                     u"File access denied", kS, Which::Earlier, false},
+        FaultRunCase{"SavePositionWrite", Run::Save, {Fails(FileStep::Write, 112, kS)}, 112,
+                     u"I/O error 112", kS, Which::Earlier, false},
+        FaultRunCase{"SavePositionShortWrite", Run::Save, {Fails(FileStep::Write, 0, kS, 0, 40)},
+                     101, u"Disk full", kS, Which::Earlier, false},
+        FaultRunCase{"SavePositionFlush", Run::Save, {Fails(FileStep::Flush, 1117, kS)}, 1117,
+                     u"I/O error 1117", kS, Which::Earlier, false},
+        FaultRunCase{"SavePositionClose", Run::Save, {Fails(FileStep::Close, 1117, kS)}, 1117,
+                     u"I/O error 1117", kS, Which::Earlier, false},
+        FaultRunCase{"SavePositionWriteAndCleanUp", Run::Save,
+                     {Fails(FileStep::Write, 112, kS), Fails(FileStep::Remove, 5, kP)}, 112,
+                     u"I/O error 112", kS, Which::Earlier, true},
+        FaultRunCase{"SavePositionRename", Run::Save, {Fails(FileStep::Replace, 32, kS)}, 32,
+                     u"I/O error 32", kS, Which::Newer, false, Which::Newer},
         // Loads: every step of either file.
         FaultRunCase{"LoadOpen", Run::Load, {Fails(FileStep::Open, 4, kF)}, 4,
                      u"Too many open files", kF, Which::Earlier, false},
@@ -187,7 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRunCase{"LoadFoldersRead", Run::Load, {Fails(FileStep::Read, 5, kP)}, 5,
                      u"File access denied", kP, Which::Earlier, false},
         FaultRunCase{"LoadFoldersClose", Run::Load, {Fails(FileStep::Close, 1117, kP)}, 1117,
-                     u"I/O error 1117", kP, Which::Earlier, false}),
+                     u"I/O error 1117", kP, Which::Earlier, false},
+        FaultRunCase{"LoadPositionOpen", Run::Load, {Fails(FileStep::Open, 5, kS)}, 5,
+                     u"File access denied", kS, Which::Earlier, false},
+        FaultRunCase{"LoadPositionSize", Run::Load, {Fails(FileStep::Size, 1117, kS)}, 1117,
+                     u"I/O error 1117", kS, Which::Earlier, false},
+        FaultRunCase{"LoadPositionRead", Run::Load, {Fails(FileStep::Read, 23, kS)}, 23,
+                     u"I/O error 23", kS, Which::Earlier, false},
+        FaultRunCase{"LoadPositionClose", Run::Load, {Fails(FileStep::Close, 1117, kS)}, 1117,
+                     u"I/O error 1117", kS, Which::Earlier, false}),
     [](const testing::TestParamInfo<FaultRunCase>& info) { return std::string(info.param.label); });
 
 } // namespace

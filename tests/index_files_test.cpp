@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -297,7 +298,7 @@ TEST_P(FileSizeTest, WholeRecordsOnly) {
     WriteBytes(host("Cp.db"), {});
     state.FileList = Numbered(u"old", 4, 100);
     state.DirList = Numbered(u"olddir", 2, 200);
-    ASSERT_TRUE(loaddt(state));
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
     ASSERT_EQ(state.FileList.size(), GetParam().records);
     if (GetParam().records > 0) {
         EXPECT_EQ(state.FileList[0], (TFileInfo1{u"one", 11, 5}));
@@ -322,12 +323,12 @@ TEST_F(IndexFilesTest, SaveThenLoadGivesTheSameLists) {
     savedt(state);
     EXPECT_EQ(fs::file_size(host("Cf.db")), 72u * 10001);
     EXPECT_EQ(fs::file_size(host("Cp.db")), 72u * 300);
-    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
 
     const Tfileinfos1 files = state.FileList, dirs = state.DirList;
     state.FileList = Numbered(u"stale", 20000, 5); // longer than the file: the surplus goes
     state.DirList = Numbered(u"stale", 10, 5);     // shorter than the file: it grows
-    ASSERT_TRUE(loaddt(state));
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
     ExpectSameList(state.FileList, files);
     ExpectSameList(state.DirList, dirs);
 }
@@ -360,7 +361,7 @@ TEST_F(IndexFilesTest, EmptyListsSaveAsEmptyFilesAndLoad) {
     EXPECT_EQ(fs::file_size(host("Cp.db")), 0u);
     state.FileList = Numbered(u"f", 3, 1);
     state.DirList = Numbered(u"d", 3, 1);
-    ASSERT_TRUE(loaddt(state));
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
     EXPECT_EQ(state.FileList.size(), 0u);
     EXPECT_EQ(state.DirList.size(), 0u);
 }
@@ -369,7 +370,7 @@ TEST_F(IndexFilesTest, LoadOfDriveAReadsItsFiles) {
     WriteBytes(host("Af.db"), Record(Ascii("a"), 1, 1, 2));
     WriteBytes(host("Ap.db"), {});
     state.IndexedDrive = u'A';
-    ASSERT_TRUE(loaddt(state));
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
     EXPECT_EQ(Names(state.FileList), std::vector<std::u16string>{u"a"});
 }
 
@@ -377,7 +378,7 @@ TEST_F(IndexFilesTest, DriveLetterCaseNamesOtherFiles) {
     state.IndexedDrive = u'c';
     state.FileList = Numbered(u"f", 2, 1);
     savedt(state);
-    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"cf.db", "cp.db"}));
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"cf.db", "cp.db", "cs.db"}));
 }
 
 class MissingFileTest
@@ -400,7 +401,7 @@ TEST_P(MissingFileTest, LoadReportsFalseOpensNothingChangesNothing) {
     state.DirList = Numbered(u"d", 2, 1);
     const Tfileinfos1 files = state.FileList, dirs = state.DirList;
     platform::InjectFileFault(Fault(FileStep::Open, 1117));
-    EXPECT_FALSE(loaddt(state));
+    EXPECT_EQ(loaddt(state), IndexLoad::Missing);
     EXPECT_EQ(platform::PendingFileFaults(), 1u) << "a file was opened";
     ExpectSameList(state.FileList, files);
     ExpectSameList(state.DirList, dirs);
@@ -413,6 +414,136 @@ INSTANTIATE_TEST_SUITE_P(
                     std::make_pair(std::optional<bool>(), std::optional<bool>()),
                     std::make_pair(std::optional<bool>(false), std::optional<bool>(true)),
                     std::make_pair(std::optional<bool>(true), std::optional<bool>(false))));
+
+// --- the position file beside the pair -----------------------------------------------------------
+
+IndexOrigin ScannedOrigin() {
+    IndexOrigin o;
+    o.build = IndexBuild::Scanned;
+    o.volumeSerialKnown = true;
+    o.volumeSerial = 0xC0FFEE01;
+    o.journalId = 0x01DA'1234'5678'9ABCull;
+    o.journalUsn = 0x0000'0001'0000'0040ll;
+    return o;
+}
+
+void ExpectOrigin(const IndexOrigin& actual, const IndexOrigin& expected) {
+    EXPECT_EQ(actual.build, expected.build);
+    EXPECT_EQ(actual.volumeSerialKnown, expected.volumeSerialKnown);
+    EXPECT_EQ(actual.volumeSerial, expected.volumeSerial);
+    EXPECT_EQ(actual.journalId, expected.journalId);
+    EXPECT_EQ(actual.journalUsn, expected.journalUsn);
+    EXPECT_EQ(actual.walkStartTime, expected.walkStartTime);
+}
+
+TEST_F(IndexFilesTest, SavedOriginComesBackWithThePair) {
+    const Tfileinfos1 files = Numbered(u"file", 5000, 10), dirs = Numbered(u"dir", 300, 20);
+    IndexOrigin walked;
+    walked.build = IndexBuild::Walked;
+    walked.walkStartTime = 133'456'789'012'345'678ull;
+    for (const IndexOrigin& origin : {ScannedOrigin(), walked}) {
+        SaveIndex(folder.windows(), u'C', files, dirs, origin);
+        EXPECT_EQ(fs::file_size(host("Cs.db")), 88u);
+        Tfileinfos1 fileList = Numbered(u"stale", 3, 1), dirList;
+        IndexOrigin loaded;
+        loaded.journalId = 7;
+        ASSERT_EQ(LoadIndex(folder.windows(), u'C', fileList, dirList, loaded), IndexLoad::Loaded);
+        ExpectSameList(fileList, files);
+        ExpectSameList(dirList, dirs);
+        ExpectOrigin(loaded, origin);
+    }
+}
+
+// A position file that is missing or not ours is no error: the pair loads as it always did, with
+// its origin unknown.
+TEST_F(IndexFilesTest, MissingOrForeignPositionFileLoadsThePairWithoutOrigin) {
+    const Tfileinfos1 files = Numbered(u"file", 100, 10), dirs = Numbered(u"dir", 30, 20);
+    SaveIndex(folder.windows(), u'D', files, dirs, ScannedOrigin()); // Ds.db: another drive's
+    const Bytes otherDrives = ReadBytes(host("Ds.db"));
+    SaveIndex(folder.windows(), u'C', files, dirs, ScannedOrigin());
+    const Bytes good = ReadBytes(host("Cs.db"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } const cases[] = {
+        {"missing", [&] { fs::remove(host("Cs.db")); }},
+        {"empty", [&] { WriteBytes(host("Cs.db"), {}); }},
+        {"one byte short", [&] { WriteBytes(host("Cs.db"), Bytes(good.begin(), good.end() - 1)); }},
+        {"one byte more", [&] { WriteBytes(host("Cs.db"), good + Bytes{0}); }},
+        {"another drive's", [&] { WriteBytes(host("Cs.db"), otherDrives); }},
+        {"another magic", [&] { Bytes b = good; b[0] = 'X'; WriteBytes(host("Cs.db"), b); }},
+        {"another version", [&] { Bytes b = good; b[8] = 9; WriteBytes(host("Cs.db"), b); }},
+        {"a binding damaged", [&] { Bytes b = good; b[60] ^= 1; WriteBytes(host("Cs.db"), b); }},
+        {"a folder of that name", [&] { fs::remove(host("Cs.db")); fs::create_directory(host("Cs.db")); }},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(host("Cs.db"), good);
+        c.change();
+        Tfileinfos1 fileList, dirList;
+        IndexOrigin loaded = ScannedOrigin();
+        ASSERT_EQ(LoadIndex(folder.windows(), u'C', fileList, dirList, loaded), IndexLoad::Loaded)
+            << c.what;
+        ExpectSameList(fileList, files);
+        ExpectSameList(dirList, dirs);
+        EXPECT_EQ(loaded.build, IndexBuild::Unknown) << c.what;
+        EXPECT_FALSE(loaded.volumeSerialKnown) << c.what;
+        if (fs::is_directory(host("Cs.db"))) fs::remove(host("Cs.db"));
+    }
+}
+
+// A pair that its position file does not bind was not saved together (a crash between the
+// renames, a rename that failed, a file copied from elsewhere): it is not used.
+TEST_F(IndexFilesTest, PairThatThePositionFileDoesNotBindIsRefused) {
+    // Two saves of lists of the same sizes and name lengths: their files differ only in bytes.
+    SaveIndex(folder.windows(), u'C', Numbered(u"aaa", 5000, 10), Numbered(u"ddd", 300, 20),
+              ScannedOrigin());
+    const Bytes f1 = ReadBytes(host("Cf.db")), p1 = ReadBytes(host("Cp.db")),
+                s1 = ReadBytes(host("Cs.db"));
+    SaveIndex(folder.windows(), u'C', Numbered(u"bbb", 5000, 10), Numbered(u"eee", 300, 20),
+              ScannedOrigin());
+    const Bytes f2 = ReadBytes(host("Cf.db")), p2 = ReadBytes(host("Cp.db")),
+                s2 = ReadBytes(host("Cs.db"));
+    ASSERT_EQ(f1.size(), f2.size());
+    Bytes f2Changed = f2;
+    f2Changed[f2.size() - 3] ^= 0x40; // the last record's parent number
+    Bytes p2Changed = p2;
+    p2Changed[5] ^= 0x01;
+    struct Case {
+        const char* what;
+        Bytes f, p, s;
+    } const cases[] = {
+        {"the file list of the save before", f1, p2, s2},
+        {"the folder file of the save before", f2, p1, s2},
+        {"the position file of the save before (its rename failed)", f2, p2, s1},
+        {"the file list one record short", Bytes(f2.begin(), f2.end() - 72), p2, s2},
+        {"the folder file one record longer", f2, p2 + Bytes(p2.begin(), p2.begin() + 72), s2},
+        {"one byte of the file list changed", f2Changed, p2, s2},
+        {"one byte of the folder file changed", f2, p2Changed, s2},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(host("Cf.db"), c.f);
+        WriteBytes(host("Cp.db"), c.p);
+        WriteBytes(host("Cs.db"), c.s);
+        Tfileinfos1 fileList = Numbered(u"stale", 3, 1), dirList = Numbered(u"stale", 3, 1);
+        IndexOrigin loaded = ScannedOrigin();
+        EXPECT_EQ(LoadIndex(folder.windows(), u'C', fileList, dirList, loaded),
+                  IndexLoad::Incomplete)
+            << c.what;
+        EXPECT_TRUE(fileList.empty()) << c.what;
+        EXPECT_TRUE(dirList.empty()) << c.what;
+        EXPECT_EQ(loaded.build, IndexBuild::Unknown) << c.what;
+    }
+    // The three of one save, put back, load.
+    for (const auto& [f, p, s] : {std::tuple{f1, p1, s1}, std::tuple{f2, p2, s2}}) {
+        WriteBytes(host("Cf.db"), f);
+        WriteBytes(host("Cp.db"), p);
+        WriteBytes(host("Cs.db"), s);
+        Tfileinfos1 fileList, dirList;
+        IndexOrigin loaded;
+        EXPECT_EQ(LoadIndex(folder.windows(), u'C', fileList, dirList, loaded), IndexLoad::Loaded);
+        EXPECT_EQ(fileList.size(), 5000u);
+    }
+}
 
 // --- failures of a save --------------------------------------------------------------------------
 
@@ -453,7 +584,7 @@ TEST_P(SaveFaultTest, EarlierIndexStaysAndNoTemporaryFileRemains) {
     }
     EXPECT_EQ(ReadBytes(host("Cf.db")), oldFiles);
     EXPECT_EQ(ReadBytes(host("Cp.db")), oldFolders) << "the folder file was touched";
-    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
     ExpectSameList(state.FileList, files);
     ExpectSameList(state.DirList, dirs);
     EXPECT_EQ(state.IndexedDrive, u'C');
@@ -496,11 +627,12 @@ TEST_F(IndexFilesTest, FailureInFolderFileKeepsBothEarlierFiles) {
     }
     EXPECT_EQ(ReadBytes(host("Cp.db")), oldFolders);
     EXPECT_EQ(ReadBytes(host("Cf.db")), oldFiles);
-    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
 }
 
-// The order of a save's steps: the folder file is written before the file list replaces its
-// index file, and the two replacements come last, one after the other.
+// The order of a save's steps: the folder file and the position file are written before the file
+// list replaces its index file, and the three replacements come last, one after the other, the
+// position file's last.
 TEST_F(IndexFilesTest, BothTemporariesAreWrittenBeforeEitherReplacement) {
     state.FileList = Numbered(u"old", 10, 1);
     state.DirList = Numbered(u"olddir", 5, 1);
@@ -518,13 +650,15 @@ TEST_F(IndexFilesTest, BothTemporariesAreWrittenBeforeEitherReplacement) {
     platform::InjectFileFault({FileStep::Flush, 0, 0, u"Cp.db", 0, look});
     platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cf.db", 0, look});
     platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cp.db", 0, look});
+    platform::InjectFileFault({FileStep::Replace, 0, 0, u"Cs.db", 0, look});
     savedt(state);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Cf.db Cf.db.tmp Cp.db Cp.db.tmp ",
-                                              "Cf.db Cf.db.tmp Cp.db Cp.db.tmp ",
-                                              "Cf.db Cp.db Cp.db.tmp "}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Cf.db Cf.db.tmp Cp.db Cp.db.tmp Cs.db ",
+                                              "Cf.db Cf.db.tmp Cp.db Cp.db.tmp Cs.db Cs.db.tmp ",
+                                              "Cf.db Cp.db Cp.db.tmp Cs.db Cs.db.tmp ",
+                                              "Cf.db Cp.db Cs.db Cs.db.tmp "}));
     EXPECT_NE(ReadBytes(host("Cf.db")), oldFiles);
     EXPECT_NE(ReadBytes(host("Cp.db")), oldFolders);
-    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
 }
 
 TEST_F(IndexFilesTest, ListTooLargeIsRefusedBeforeWriting) {
@@ -549,7 +683,7 @@ TEST_F(IndexFilesTest, SavesLeaveNoTemporaryFiles) {
     state.FileList = Numbered(u"f", 5, 1);
     for (int i = 0; i < 3; ++i)
         savedt(state);
-    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
 }
 
 // --- temporary files left by an ended process ---------------------------------------------------
@@ -571,6 +705,9 @@ TEST(IndexTemporaryNames, OnlyTheSavesOwnPatternMatches) {
         {u"Dp.db.4294967295-4294967295.tmp", true, 4294967295u},
         {u"cf.db.0-7.tmp", true, 0},
         {u"中p.db.77-12.tmp", true, 77},
+        {u"Cs.db.5-6.tmp", true, 5},
+        {u"Cs.db", false, 0},
+        {u"CS.db.5-6.tmp", false, 0},
         {u"Cf.db", false, 0},
         {u"set.ini", false, 0},
         {u"Cf.db.123-1.tmp.x", false, 0},
@@ -603,6 +740,15 @@ TEST(IndexTemporaryNames, ProcessesTellRunningFromEnded) {
     EXPECT_FALSE(platform::ProcessRunning(ended.id()));
 }
 
+constexpr std::uint64_t kMinute = 60ull * 10000000ull; // in the system's 100-ns steps
+
+// Sets the last write of the file `name` in `folder` to `age` before now.
+void WrittenAgo(const TempFolder& folder, const std::u16string& name, std::uint64_t age) {
+    ASSERT_EQ(platform::SetLastWriteTime(folder.windows() + name, platform::CurrentFileTime() - age),
+              0u)
+        << platform::ToUtf8(name);
+}
+
 // The names in a folder, sorted, as UTF-8 (the host's narrow form need not hold them).
 std::vector<std::string> Utf8Entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -626,8 +772,10 @@ TEST_F(IndexFilesTest, StartRemovesOnlyTemporariesOfEndedProcesses) {
         u"Cf.db." + gone + u".tmp",         // not the pattern
         u"other." + gone + u"-1.tmp",       // not the pattern
     };
-    for (const std::u16string& name : files)
+    for (const std::u16string& name : files) {
         WriteBytes(LongHostPath(folder.host() / fs::path(name)), {1, 2, 3});
+        WrittenAgo(folder, name, 120 * kMinute);
+    }
     // A folder of the pattern, and a file of the pattern inside a folder, stay.
     fs::create_directory(folder.host() / fs::path(u"Cp.db." + gone + u"-4.tmp"));
     fs::create_directory(folder.host() / "sub");
@@ -646,6 +794,33 @@ TEST_F(IndexFilesTest, StartRemovesOnlyTemporariesOfEndedProcesses) {
     EXPECT_EQ(FolderEntries(folder.host() / "sub").size(), 1u);
     // A second start finds nothing more to remove.
     EXPECT_EQ(RemoveStaleIndexTemporaries(folder.windows()), 0u);
+}
+
+// A temporary is removed only when both hold: its process is gone and nobody has written it for
+// an hour. A process id in the name may be another machine's, saving into the same folder.
+TEST_F(IndexFilesTest, TemporaryIsRemovedOnlyWhenItsProcessIsGoneAndItIsAnHourOld) {
+    const FinishedProcess ended;
+    struct Case {
+        bool processEnded;
+        std::int64_t minutesAgo; // negative: ahead of this machine's clock
+        bool removed;
+    } const cases[] = {
+        {true, 120, true},   {true, 61, true},   {true, 59, false}, {true, 1, false},
+        {true, -30, false},  {false, 120, false}, {false, 1, false},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const std::uint32_t id = c.processEnded ? ended.id() : platform::CurrentProcessId();
+        const std::u16string name = u"Cs.db." + Decimal(id) + u"-" + Decimal(std::uint32_t(k)) + u".tmp";
+        WriteBytes(LongHostPath(folder.host() / fs::path(name)), {1, 2, 3});
+        ASSERT_EQ(platform::SetLastWriteTime(
+                      folder.windows() + name,
+                      platform::CurrentFileTime() - std::uint64_t(c.minutesAgo * std::int64_t(kMinute))),
+                  0u);
+        EXPECT_EQ(RemoveStaleIndexTemporaries(folder.windows()), c.removed ? 1u : 0u) << "case " << k;
+        EXPECT_EQ(fs::exists(folder.host() / fs::path(name)), !c.removed) << "case " << k;
+        fs::remove(folder.host() / fs::path(name));
+    }
 }
 
 TEST_F(IndexFilesTest, TemporaryOfASaveCutShortIsRemovedAtTheNextStart) {
@@ -667,9 +842,12 @@ TEST_F(IndexFilesTest, TemporaryOfASaveCutShortIsRemovedAtTheNextStart) {
     platform::InjectFileFault(Fault(FileStep::Write, 112, 0, u"Cp.db"));
     EXPECT_THROW(savedt(state), EInOutError);
     EXPECT_EQ(platform::PendingFileFaults(), 0u);
-    EXPECT_EQ(FolderEntries(folder.host()).size(), 3u);
+    EXPECT_EQ(FolderEntries(folder.host()).size(), 4u);
+    // Within the hour it may still be another machine's save under way.
+    EXPECT_EQ(RemoveStaleIndexTemporaries(folder.windows()), 0u);
+    WrittenAgo(folder, u"Cf.db." + Decimal(ended.id()) + u"-1.tmp", 61 * kMinute);
     EXPECT_EQ(RemoveStaleIndexTemporaries(folder.windows()), 1u);
-    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db"}));
+    EXPECT_EQ(FolderEntries(folder.host()), (std::vector<std::string>{"Cf.db", "Cp.db", "Cs.db"}));
     EXPECT_EQ(ReadBytes(host("Cf.db")), saved);
 }
 
@@ -833,7 +1011,7 @@ TEST_F(IndexFilesTest, LongExecutableFolderWorks) {
     savedt(state);
     state.FileList.clear();
     state.DirList.clear();
-    ASSERT_TRUE(loaddt(state));
+    ASSERT_EQ(loaddt(state), IndexLoad::Loaded);
     ExpectSameList(state.FileList, files);
     ExpectSameList(state.DirList, dirs);
     // Through the file layer: the host's own functions may not list a folder this deep.
@@ -848,7 +1026,7 @@ class CorpusTest : public IndexFilesTest, public testing::WithParamInterface<std
 // Loading the generator's index files and saving them again gives the same bytes, and a second
 // load the same lists.
 TEST_P(CorpusTest, LoadAndSaveReproduceTheGeneratorsFiles) {
-    if (!corpus::GeneratorPath()) GTEST_SKIP() << "no corpus generator on this machine";
+    if (!corpus::GeneratorPath()) GTEST_SKIP() << corpus::GeneratorMissingReason();
     const std::uint32_t codePage = GetParam();
     std::string dir;
     try {

@@ -416,6 +416,35 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A saved pair whose position file binds another save (a save cut short between its renames) is
+// not searched: the index is built anew, saved with its own position, and panel 1 says why.
+TEST_F(SearchCommand, SavedPairOfTwoSavesIsBuiltAnewAndSaidIncomplete) {
+    // The position file of one save beside the pair of another.
+    Tfileinfos1 otherFiles, otherDirs;
+    Fill(otherFiles, kOldFiles);
+    Fill(otherDirs, kOldDirs);
+    SaveIndex(WindowsPath(dir_) + u"\\", u'C', otherFiles, otherDirs, IndexOrigin{});
+    SaveIndexFiles(u'C');
+    auto volume = VolumeOf(kVolumeC);
+    SimVolumeInstall install(u'C', volume);
+    FakeView view;
+    view.newIndex = false;
+    view.ticks = {1000, 3500};
+
+    Button4Click(view, state);
+
+    EXPECT_EQ(volume->opened, 1);
+    EXPECT_EQ(Items(state.FileList), Part(kVolumeC, false));
+    EXPECT_EQ(Items(state.DirList), Part(kVolumeC, true));
+    EXPECT_EQ(U8(view.Last(1)), "保存的索引不完整,已重新建立索引,耗时2.50秒");
+    // The new save binds its own pair: the next load takes it.
+    EXPECT_EQ(Saved(File(u'C', "f.db")), Part(kVolumeC, false));
+    SearchState again;
+    again.IndexedDrive = u'C';
+    EXPECT_EQ(loaddt(again), IndexLoad::Loaded);
+    EXPECT_EQ(Items(again.FileList), Part(kVolumeC, false));
+}
+
 // --- the streaming scan
 // ---------------------------------------------------------------------------
 

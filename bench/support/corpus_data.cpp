@@ -3,7 +3,9 @@
 #include "platform/sim/sim_volume.h"
 #include "scan/uMFTSearchFile.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <malloc.h>
 #include <memory>
 
@@ -11,7 +13,17 @@ namespace bench {
 
 std::string CorpusDir() {
     const char* env = std::getenv("QLXQ_CORPUS");
-    return env && *env ? env : "corpus-cache/10m";
+    std::string dir = env && *env ? env : "corpus-cache/10m";
+    // Every figure needs the corpus: without it, stop with a word rather than measure nothing.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dir + "/manifest.json", ec)) {
+        std::fprintf(stderr,
+                     "qlxq_bench: no corpus in '%s' (bench/run.sh generates it; QLXQ_CORPUS names "
+                     "another)\n",
+                     dir.c_str());
+        std::exit(1);
+    }
+    return dir;
 }
 
 std::shared_ptr<sim::SimVolumeState> CorpusVolume() {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -200,6 +201,47 @@ bool ProcessRunning(std::uint32_t processId) {
     // 0 and ids past a pid_t are no process; kill() would read them as a group or fail anyway.
     if (processId == 0 || processId > std::uint32_t(INT_MAX)) return false;
     return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01, and FILETIME steps in a second.
+constexpr std::uint64_t kUnixEpochSeconds = 11644473600ull;
+constexpr std::uint64_t kStepsPerSecond = 10000000ull;
+
+std::uint64_t fileTimeOf(const struct timespec& t) {
+    return (std::uint64_t(t.tv_sec) + kUnixEpochSeconds) * kStepsPerSecond +
+           std::uint64_t(t.tv_nsec) / 100;
+}
+
+} // namespace
+
+std::uint32_t LastWriteTime(const std::u16string& path, std::uint64_t& fileTime) {
+    if (path.find(u'\0') != std::u16string::npos) return kErrorInvalidName;
+    const std::string p = HostPath(path);
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0) return windowsError(errno, p);
+    fileTime = fileTimeOf(st.st_mtim);
+    return 0;
+}
+
+std::uint64_t CurrentFileTime() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return fileTimeOf(now);
+}
+
+std::uint32_t SetLastWriteTime(const std::u16string& path, std::uint64_t fileTime) {
+    if (path.find(u'\0') != std::u16string::npos) return kErrorInvalidName;
+    const std::string p = HostPath(path);
+    const std::uint64_t sinceUnix = fileTime - kUnixEpochSeconds * kStepsPerSecond;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // the last access stays
+    times[1].tv_sec = time_t(sinceUnix / kStepsPerSecond);
+    times[1].tv_nsec = long(sinceUnix % kStepsPerSecond) * 100;
+    if (::utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) return windowsError(errno, p);
+    return 0;
 }
 
 } // namespace platform::sys

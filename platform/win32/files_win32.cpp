@@ -146,4 +146,34 @@ bool ProcessRunning(std::uint32_t processId) {
     return !ok || code == STILL_ACTIVE;
 }
 
+std::uint32_t LastWriteTime(const std::u16string& path, std::uint64_t& fileTime) {
+    const std::u16string p = LongPathForm(path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(W(p), GetFileExInfoStandard, &data)) return GetLastError();
+    fileTime = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    return 0;
+}
+
+std::uint64_t CurrentFileTime() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+std::uint32_t SetLastWriteTime(const std::u16string& path, std::uint64_t fileTime) {
+    const std::u16string p = LongPathForm(path);
+    HANDLE h = CreateFileW(W(p), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    FILETIME t;
+    t.dwLowDateTime = DWORD(fileTime);
+    t.dwHighDateTime = DWORD(fileTime >> 32);
+    const BOOL ok = SetFileTime(h, nullptr, nullptr, &t);
+    const DWORD error = ok ? 0 : GetLastError();
+    CloseHandle(h);
+    return error;
+}
+
 } // namespace platform::sys

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.DirList.clear();
     state.FileList.append(u"from before", 1, 1);
     try {
-        fuzz::Check(loaddt(state), "both files exist");
+        fuzz::Check(loaddt(state) == IndexLoad::Loaded, "both files exist");
     } catch (const EInOutError& e) {
         fuzz::Check(false, "a readable index file raises no error");
     }

@@ -30,7 +30,7 @@ class CorpusCrossCheck : public testing::Test {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
     void SetUp() override {
-        if (dir_.empty()) GTEST_SKIP() << "the corpus generator is not on this machine";
+        if (dir_.empty()) GTEST_SKIP() << corpus::GeneratorMissingReason();
         state_ = std::make_shared<sim::SimVolumeState>();
         state_->buffers = sim::ReadEnumBin(dir_ + "/enum.bin");
     }

@@ -10,17 +10,36 @@ namespace corpus {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where the generator is looked for: the environment's QLXQ_CORPUS_TOOL when set, else the
+// build's setting, which defaults to the shared folder beside the repository
+// ("../shared/corpus/make-volume").
+std::string generatorCandidate() {
+    if (const char* fromEnvironment = std::getenv("QLXQ_CORPUS_TOOL");
+        fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+    return QLXQ_CORPUS_TOOL;
+}
+
+} // namespace
+
 std::optional<std::string> GeneratorPath() {
-    for (const char* candidate : {QLXQ_CORPUS_TOOL, "/work/shared/corpus/make-volume"}) {
-        std::error_code ec;
-        if (*candidate && fs::is_regular_file(candidate, ec)) return std::string(candidate);
-    }
+    const std::string candidate = generatorCandidate();
+    std::error_code ec;
+    if (!candidate.empty() && fs::is_regular_file(candidate, ec)) return candidate;
     return std::nullopt;
+}
+
+std::string GeneratorMissingReason() {
+    const std::string candidate = generatorCandidate();
+    return "no corpus generator at '" + candidate +
+           "' (set QLXQ_CORPUS_TOOL to the path of make-volume)";
 }
 
 std::string Generate(std::size_t entries, const std::string& extraArgs) {
     auto tool = GeneratorPath();
-    if (!tool) throw std::runtime_error("the corpus generator is not on this machine");
+    if (!tool) throw std::runtime_error(GeneratorMissingReason());
     fs::path dir = fs::temp_directory_path() /
                    ("qlxq-corpus-" + std::to_string(entries) + "-" + std::to_string(::rand()) + "-" +
                     std::to_string(reinterpret_cast<std::uintptr_t>(&entries)));

@@ -9,8 +9,12 @@
 
 namespace corpus {
 
-// The generator's path, or nothing when it is not on this machine.
+// The generator's path, or nothing when it is not on this machine: the environment's
+// QLXQ_CORPUS_TOOL when set, else the build's QLXQ_CORPUS_TOOL (by default
+// "../shared/corpus/make-volume" beside the repository). Nothing else is tried.
 std::optional<std::string> GeneratorPath();
+// Why GeneratorPath() found nothing, for a test that skips itself.
+std::string GeneratorMissingReason();
 
 // Generates a volume of `entries` entries (seed 1) into a fresh folder under the system's temp
 // folder and returns that folder. Throws std::runtime_error when the generator fails.
