@@ -187,7 +187,10 @@ class Reconciler {
             done_.insert(number);
             if (target.deep) deepDone_.insert(number);
             platform::FolderContents contents;
-            const std::uint32_t error = lister_->List(target.path, contents);
+            // A folder found again must still be the one the index numbered; a number the walk
+            // assigned itself names no file on disk, so only a real id is held against it.
+            const std::uint64_t expectedId = IsAssignedReference(number) ? 0 : number;
+            const std::uint32_t error = lister_->List(target.path, expectedId, contents);
             ++result_.foldersListed;
             if (error != 0 && IsGoneError(error) && contents.entries.empty() && number != rootNumber_) {
                 // Gone: what it held is seen gone from its holder.
