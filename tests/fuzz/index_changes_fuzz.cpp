@@ -188,14 +188,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (head & 16) apply();
     }
     apply();
+    // A list with nothing removed is not compacted: a name renamed in place to a shorter one keeps
+    // its room, and the layout is a fresh list's only after a compaction.
+    const bool compacts = files.removedCount() != 0;
     CompactIndex(files, dirs);
     fuzz::Check(files.removedCount() == 0 && dirs.removedCount() == 0, "nothing removed is left");
-    Tfileinfos1 freshFiles;
-    for (const Entry& e : LiveOf(files, dirs))
-        if (!e.folder) freshFiles.append(e.name, e.ref, e.parent);
-    fuzz::Check(freshFiles.checkpoints() == files.checkpoints(), "compacted as a fresh list is laid out");
-    for (std::size_t i = 0; i < files.size(); ++i)
-        fuzz::Check(freshFiles.nameStep(i) == files.nameStep(i), "the same name steps as a fresh list");
+    if (compacts) {
+        Tfileinfos1 freshFiles;
+        for (const Entry& e : LiveOf(files, dirs))
+            if (!e.folder) freshFiles.append(e.name, e.ref, e.parent);
+        fuzz::Check(freshFiles.checkpoints() == files.checkpoints(), "compacted as a fresh list is laid out");
+        for (std::size_t i = 0; i < files.size(); ++i)
+            fuzz::Check(freshFiles.nameStep(i) == files.nameStep(i), "the same name steps as a fresh list");
+    }
     apply();
     return 0;
 }
