@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/module_path.h"
 #include "platform/text.h"
+#include "search/index_changes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -273,6 +274,13 @@ void LoadIndexFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t 
 
 void SaveIndex(const std::u16string& folder, char16_t drive, const Tfileinfos1& fileList,
                const Tfileinfos1& dirList, const IndexOrigin& origin) {
+    if (fileList.removedCount() != 0 || dirList.removedCount() != 0) {
+        Tfileinfos1 files = fileList;
+        Tfileinfos1 dirs = dirList;
+        CompactIndex(files, dirs);
+        SaveIndex(folder, drive, files, dirs, origin);
+        return;
+    }
     const std::u16string files = IndexFilePath(folder, drive, IndexKind::Files);
     const std::u16string folders = IndexFilePath(folder, drive, IndexKind::Folders);
     const std::u16string position = IndexFilePath(folder, drive, IndexKind::Position);
@@ -341,8 +349,10 @@ IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& f
     return IndexLoad::Loaded;
 }
 
-void savedt(const SearchState& state) {
+void savedt(SearchState& state) {
     if (state.IndexedDrive == u'A') return;
+    if (state.FileList.removedCount() != 0 || state.DirList.removedCount() != 0)
+        CompactIndex(state.FileList, state.DirList);
     SaveIndex(ExecutableFolder(platform::ModuleFileName()), state.IndexedDrive, state.FileList,
               state.DirList, state.origin);
 }

@@ -67,7 +67,8 @@ enum class IndexLoad {
 // refused before anything is written; a failure while writing leaves the three files as they were,
 // as does a failure to replace "f.db". A failure to replace "p.db" or "s.db" leaves the earlier
 // position file beside a pair it does not bind, which a load then refuses as incomplete. Raises
-// EInOutError; the lists never change.
+// EInOutError; the lists never change. A list that still holds removed entries is written as if
+// compacted, from a compacted copy: savedt compacts in place instead, which costs no copy.
 void SaveIndex(const std::u16string& folder, char16_t drive, const Tfileinfos1& fileList,
                const Tfileinfos1& dirList, const IndexOrigin& origin);
 
@@ -85,8 +86,10 @@ IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& f
                     Tfileinfos1& dirList, IndexOrigin& origin);
 
 // SaveIndex of the state's FileList, DirList and origin as the index of its IndexedDrive, in the
-// executable's folder; nothing at all when IndexedDrive is 'A'. The state never changes.
-void savedt(const SearchState& state);
+// executable's folder; nothing at all when IndexedDrive is 'A'. Entries removed by applied changes
+// are compacted away first (CompactIndex), since a file has no room for a removed record; the
+// entries, their order and the origin never change.
+void savedt(SearchState& state);
 
 // LoadIndex of the state's IndexedDrive from the executable's folder into its FileList and
 // DirList, and its origin: what the position file records, or unknown. Incomplete leaves both

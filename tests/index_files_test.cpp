@@ -454,6 +454,34 @@ TEST_F(IndexFilesTest, SavedOriginComesBackWithThePair) {
     }
 }
 
+// Changes applied in memory leave removed entries in place until a compaction; a file has no room
+// for them, so a save writes only the entries left, in their order, whichever way it is made.
+TEST_F(IndexFilesTest, RemovedEntriesAreNotSaved) {
+    const Tfileinfos1 dirs = Numbered(u"dir", 30, 20);
+    Tfileinfos1 files = Numbered(u"file", 100, 10);
+    Tfileinfos1 left;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (i % 7 != 3) left.append(files.name(i).str(), files.fileReferenceNumber(i), files.parentFileReferenceNumber(i));
+    for (std::size_t i = 3; i < files.size(); i += 7) files.remove(i);
+    ASSERT_NE(files.removedCount(), 0u);
+
+    SaveIndex(folder.windows(), u'C', files, dirs, ScannedOrigin()); // from a const list
+    EXPECT_NE(files.removedCount(), 0u);                            // which stays as it was
+    Tfileinfos1 fileList, dirList;
+    IndexOrigin loaded;
+    ASSERT_EQ(LoadIndex(folder.windows(), u'C', fileList, dirList, loaded), IndexLoad::Loaded);
+    ExpectSameList(fileList, left);
+
+    state.IndexedDrive = u'C';
+    state.FileList = files;
+    state.DirList = dirs;
+    savedt(state); // compacts in place
+    EXPECT_EQ(state.FileList.removedCount(), 0u);
+    ExpectSameList(state.FileList, left);
+    ASSERT_EQ(LoadIndex(folder.windows(), u'C', fileList, dirList, loaded), IndexLoad::Loaded);
+    ExpectSameList(fileList, left);
+}
+
 // A position file that is missing or not ours is no error: the pair loads as it always did, with
 // its origin unknown.
 TEST_F(IndexFilesTest, MissingOrForeignPositionFileLoadsThePairWithoutOrigin) {
