@@ -61,13 +61,27 @@ struct WalkOutcome {
 Built Scan(SearchView& view, SearchState& state, WalkOutcome& walk) {
     const bool progress = view.ShowProgress();
     const char16_t letter = state.IndexedDrive;
+    ScanJournalPosition position;
+    bool scanned;
     if (progress) {
         state.BeginIndex(letter);
         state.ScanCount = 0;
-        if (MFTEnumFilesCallback(letter, OnScanEntry)) return Built::Scanned;
-    } else if (MFTEnumFiles(letter, state.FileList, state.DirList)) {
+        scanned = MFTEnumFilesCallback(letter, OnScanEntry, &position);
+    } else {
+        scanned = MFTEnumFiles(letter, state.FileList, state.DirList, &position);
+    }
+    if (scanned) {
+        // Changes from the USN the journal stood at before the enumeration are not in the index
+        // for certain; replaying them brings it up to date.
+        state.origin.build = IndexBuild::Scanned;
+        if (position.known) {
+            state.origin.journalId = position.journalId;
+            state.origin.journalUsn = position.startUsn;
+        }
         return Built::Scanned;
     }
+    // Taken before the first folder is read: whatever changes after it may or may not be seen.
+    const std::uint64_t walkStart = platform::CurrentFileTime();
     FolderWalkReport report;
     bool walked;
     if (progress) {
@@ -78,7 +92,11 @@ Built Scan(SearchView& view, SearchState& state, WalkOutcome& walk) {
         walked = FolderWalkFiles(letter, state.FileList, state.DirList, &report);
     }
     walk.foldersSkipped = report.foldersSkipped;
-    if (walked) return Built::Walked;
+    if (walked) {
+        state.origin.build = IndexBuild::Walked;
+        state.origin.walkStartTime = walkStart;
+        return Built::Walked;
+    }
     if (report.cutOffError != 0) {
         walk.error = report.cutOffError;
         return Built::CutOff;

@@ -988,7 +988,13 @@ TEST_P(WalkedDrive, TakesOverFromAFailedScanAndIsSavedAndLoadedLikeAScannedIndex
     view.search = u"plan";
     view.ticks = {1000, 1250};
 
+    const std::uint64_t before = platform::CurrentFileTime();
     Button4Click(view, state);
+    // The index says it was walked, and from when: what changed after that may be missing.
+    EXPECT_EQ(state.origin.build, IndexBuild::Walked);
+    EXPECT_GE(state.origin.walkStartTime, before);
+    EXPECT_LE(state.origin.walkStartTime, platform::CurrentFileTime());
+    EXPECT_EQ(state.origin.journalUsn, 0);
 
     EXPECT_EQ(volume_->opened, 0); // the scan was tried first: its open failed
     EXPECT_EQ(volume_->openedPaths.size(), 1u);
@@ -1181,6 +1187,11 @@ TEST_F(SearchCommand, AScanThatWorksIsNotFollowedByAWalk) {
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(U8(view.Last(1)).rfind("搜索完成,耗时", 0), 0u);
     EXPECT_EQ(Items(state.FileList), Part(kVolumeC, false));
+    // The index says it was scanned, and from which USN on the journal has to be replayed: where
+    // the journal stood before the enumeration began.
+    EXPECT_EQ(state.origin.build, IndexBuild::Scanned);
+    EXPECT_EQ(state.origin.journalUsn, SimVolumeState{}.nextUsn);
+    EXPECT_EQ(state.origin.walkStartTime, 0u);
 }
 
 // Why neither the journal nor the folders could be read, by the error of opening the root.
