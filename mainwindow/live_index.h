@@ -46,6 +46,8 @@ class LiveIndex {
     void StopBackgroundWork();
 
     bool Rebuilding() const { return rebuild_.Busy(); }
+    // A finished build waits for a run to end (a run that ended by an error included).
+    bool HandoverWaiting() const { return waiting_; }
 
   private:
     BackgroundRebuild rebuild_;

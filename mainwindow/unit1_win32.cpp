@@ -379,6 +379,9 @@ void TForm1::EventBoundary(F&& handler) {
 }
 
 void TForm1::FinishDeferredClose() {
+    // A build that arrived during a run that left by an error is taken now, by its message.
+    if (live_ && live_->HandoverWaiting() && !SearchRunning() && hwnd_)
+        PostMessageW(hwnd_, kIndexRebuilt, 0, 0);
     // Posted rather than done here: the handler that just returned may be inside a control's
     // own window procedure, which must not see its window destroyed under it.
     if (closeDeferred_ && !SearchRunning() && hwnd_) {
