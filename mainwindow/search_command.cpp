@@ -1,6 +1,7 @@
 #include "mainwindow/search_command.h"
 
 #include "mainwindow/index_files.h"
+#include "mainwindow/row_actions.h"
 #include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
@@ -11,6 +12,7 @@
 #include "search/search_names.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 
 namespace {
@@ -113,6 +115,8 @@ Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutc
     if (letter == state.IndexedDrive) return Built::Kept;
     state.IndexedDrive = letter;
     state.origin = IndexOrigin{};
+    ++state.indexGeneration;
+    state.dirty = false;
     Built built;
     try {
         if (!view.NewIndexChosen()) {
@@ -138,8 +142,9 @@ Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutc
     return built;
 }
 
-// The seconds from tick `start` to tick `end`, as "%.2f" writes them, with the user's separator.
-std::u16string Seconds(std::uint32_t start, std::uint32_t end, char16_t decimalSeparator) {
+} // namespace
+
+std::u16string SecondsText(std::uint32_t start, std::uint32_t end, char16_t decimalSeparator) {
     // Unsigned subtraction is the difference modulo 2^32, so a wrap of the counter in between
     // still gives the time taken.
     const std::uint32_t elapsed = end - start;
@@ -153,6 +158,8 @@ std::u16string Seconds(std::uint32_t start, std::uint32_t end, char16_t decimalS
         if (c == u'.') c = decimalSeparator;
     return seconds;
 }
+
+namespace {
 
 // Why a drive could be read neither through its change journal nor folder by folder, from the
 // error of opening its root, or why a walk lost it midway.
@@ -186,10 +193,13 @@ std::u16string Reason(std::uint32_t error) {
     }
 }
 
-// What panel 1 says when the drive behind the letter could not be read at all.
+} // namespace
+
 std::u16string UnreadableText(char16_t driveLetter, std::uint32_t error) {
     return u"无法读取磁盘 " + std::u16string(1, driveLetter) + u":（" + Reason(error) + u"）";
 }
+
+namespace {
 
 // What panel 1 says when a walk lost the drive midway.
 std::u16string CutOffText(char16_t driveLetter, std::uint32_t error) {
@@ -209,8 +219,10 @@ void Run(SearchView& view, SearchState& state) {
     const Built built = BuildIndex(view, state, letter, walk, savedIncomplete);
 
     const std::u16string text = view.SearchText();
+    const bool folders = view.SearchFolders();
+    state.last = SearchState::LastSearch{true, text, folders, built == Built::Loaded};
     ClearRows(view, state);
-    SearchNames(text, state.FileList, state.DirList, view.SearchFolders(), state.ResultList,
+    SearchNames(text, state.FileList, state.DirList, folders, state.ResultList,
                 [&view](const NameView& name) { view.AddRow(name); });
 
     view.SetStatusText(0, u"找到" + platform::DecimalText(static_cast<std::int64_t>(state.ResultList.size())) + u"个文件");
@@ -222,7 +234,7 @@ void Run(SearchView& view, SearchState& state) {
         view.SetStatusText(1, CutOffText(letter, walk.error));
         return;
     }
-    const std::u16string seconds = Seconds(start, view.TickCount(), view.DecimalSeparator());
+    const std::u16string seconds = SecondsText(start, view.TickCount(), view.DecimalSeparator());
     if (savedIncomplete) {
         view.SetStatusText(1, u"保存的索引不完整,已重新建立索引,耗时" + seconds + u"秒");
     } else if (built == Built::Walked) {
@@ -259,6 +271,40 @@ void Button4Click(SearchView& view, SearchState& state) {
     g_form = nullptr;
     g_state = nullptr;
     view.RunStateChanged(false);
+}
+
+void RefreshResults(SearchView& view, SearchState& state, const std::function<void()>& change) {
+    if (g_form != nullptr || !state.last.made) return;
+    // The selected entry is known by its place, the name in its folder: the numbers of a walked
+    // index may differ after a rebuild. Any letter builds the same path to compare.
+    const std::u16string anyDrive = u"A:";
+    std::optional<RowPaths> selected;
+    const long row = view.SelectedRow();
+    if (row >= 0) selected = PathsOfRow(row, anyDrive, state.ResultList, state.DirList);
+    std::u16string selectedName;
+    if (selected) selectedName = state.ResultList[std::size_t(row)].strFileName;
+    if (change) change();
+
+    EmptyResults(view, state);
+    ClearRows(view, state);
+    SearchNames(state.last.text, state.FileList, state.DirList, state.last.folders, state.ResultList,
+                [&view](const NameView& name) { view.AddRow(name); });
+    view.SetStatusText(0, u"找到" + platform::DecimalText(static_cast<std::int64_t>(state.ResultList.size())) + u"个文件");
+    view.RunStateChanged(false); // the rows added are shown
+
+    long found = -1;
+    if (selected) {
+        for (std::size_t k = 0; k < state.ResultList.size() && found < 0; ++k) {
+            const NameView name = state.ResultList.name(k);
+            if (name.size() != selectedName.size()) continue;
+            std::u16string text;
+            name.appendTo(text);
+            if (text != selectedName) continue;
+            const auto paths = PathsOfRow(long(k), anyDrive, state.ResultList, state.DirList);
+            if (paths && paths->full == selected->full) found = long(k);
+        }
+    }
+    view.SelectRow(found);
 }
 
 void Edit1KeyDown(SearchView& view, SearchState& state, std::uint16_t key) {

@@ -12,6 +12,8 @@
 #include "scan/file_info.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // One run of the command, on `state` (its FileList, DirList, ResultList, IndexedDrive, origin and
 // ScanCount).
@@ -53,6 +55,23 @@
 // or the status texts change; a save error after both status texts are set, with the index and the
 // results kept.
 void Button4Click(SearchView& view, SearchState& state);
+
+// The results follow the index: the last search (its text and folder option, as the run that made
+// it read them) runs again over the index in memory, never building one; the rows and panel 0 are
+// replaced, panel 1 is left to the caller, and the entry that was selected stays selected when it
+// is still among the results (the same name in the same folder). Nothing happens while a run is in
+// progress or before any search was made. The index files are not touched.
+// `change`, when given, is made to the state between taking note of the selected entry and the
+// search (an index swapped in, changes applied), so that the entry is found by its place before
+// and after.
+void RefreshResults(SearchView& view, SearchState& state, const std::function<void()>& change = {});
+
+// The seconds from tick `start` to tick `end` as "%.2f" writes them, with `decimalSeparator`.
+std::u16string SecondsText(std::uint32_t start, std::uint32_t end, char16_t decimalSeparator);
+
+// What panel 1 says when the drive behind the letter could be read neither through its change
+// journal nor folder by folder: "无法读取磁盘 C:（拒绝访问）".
+std::u16string UnreadableText(char16_t driveLetter, std::uint32_t error);
 
 // The search box's key handler: Enter (13) runs Button4Click whatever Shift, Ctrl and Alt say;
 // every other key is left alone.

@@ -7,6 +7,8 @@ void SearchState::ForgetIndex() {
     DirList.clear();
     IndexedDrive = u'A';
     origin = IndexOrigin{};
+    ++indexGeneration;
+    dirty = false;
 }
 
 void SearchState::BeginIndex(char16_t letter) {
@@ -14,6 +16,8 @@ void SearchState::BeginIndex(char16_t letter) {
     DirList.clear();
     IndexedDrive = letter;
     origin = IndexOrigin{};
+    ++indexGeneration;
+    dirty = false;
 }
 
 void SearchState::MoveResultsAside() {
@@ -34,5 +38,6 @@ void SearchState::ClearResults() {
 
 void SearchState::Clear() {
     ClearResults();
+    last = LastSearch{};
     ForgetIndex();
 }

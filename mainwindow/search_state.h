@@ -10,6 +10,7 @@
 #include "scan/tfileinfos1.h"
 
 #include <cstdint>
+#include <string>
 
 class SearchState {
   public:
@@ -19,6 +20,21 @@ class SearchState {
     char16_t IndexedDrive = u'A'; // whose index the lists hold; 'A' when none
     IndexOrigin origin;           // how the index in the lists was built
     std::int32_t ScanCount = 0;   // files delivered so far by the running streaming scan
+    // Counts every change of which index the lists hold (another drive, a build begun, the index
+    // dropped), so that work begun on one index can tell that it is no longer the one in memory.
+    std::uint64_t indexGeneration = 0;
+    // Changes were applied to the lists since the index was last built, loaded or saved.
+    bool dirty = false;
+
+    // The last search a run made, so that the results can follow the index: its text and
+    // options, and whether that run loaded the index from its files.
+    struct LastSearch {
+        bool made = false;
+        std::u16string text;
+        bool folders = false;
+        bool loaded = false;
+    };
+    LastSearch last;
 
     // True when the lists hold the index of a drive.
     bool HasIndex() const { return IndexedDrive != u'A'; }

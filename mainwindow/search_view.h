@@ -37,4 +37,11 @@ class SearchView {
     // batches shows the last of them when a run ends; one that marks its search button busy while
     // a run is in progress does it here.
     virtual void RunStateChanged(bool running) { (void)running; }
+
+    // The selected row (-1 when none), and selecting one (-1: none), for results refreshed under
+    // the user's eyes.
+    virtual long SelectedRow() { return -1; }
+    // What status panel 0/1 says now.
+    virtual std::u16string StatusText(int panel) { (void)panel; return {}; }
+    virtual void SelectRow(long row) { (void)row; }
 };

@@ -33,6 +33,8 @@ namespace {
 
 const wchar_t kFormClass[] = L"QlxqTForm1";
 constexpr UINT kDeferredClose = WM_APP + 1;
+// A background build of the index has ended; its result waits in the live index.
+constexpr UINT kIndexRebuilt = WM_APP + 2;
 constexpr int kDesignWidth = 447;
 constexpr int kDesignHeight = 456;
 constexpr DWORD kFormStyle =
@@ -120,6 +122,23 @@ class TForm1::View : public SearchView, public RowActionView {
     long SelectedRow() override {
         return long(SendMessageW(f_.ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
     }
+    void SelectRow(long row) override {
+        LVITEMW item{};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = 0;
+        SendMessageW(f_.ListView1, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&item));
+        if (row < 0) return;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(f_.ListView1, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(f_.ListView1, LVM_ENSUREVISIBLE, WPARAM(row), FALSE);
+    }
+    std::u16string StatusText(int panel) override {
+        const LRESULT length = SendMessageW(f_.StatusBar1, SB_GETTEXTLENGTHW, WPARAM(panel), 0);
+        std::wstring text(std::size_t(LOWORD(length)) + 1, L'\0');
+        SendMessageW(f_.StatusBar1, SB_GETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(std::size_t(LOWORD(length)));
+        return std::u16string(text.begin(), text.end());
+    }
 
     void SetStatusText(int panel, const std::u16string& text) override {
         SendMessageW(f_.StatusBar1, SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(platform::W(text)));
@@ -198,6 +217,8 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& option
                                 instance, form.get());
     if (!hwnd) throw AppError(LastErrorText(u"CreateWindowExW"));
     form->dpi_ = WindowDpi(hwnd);
+    // The build's thread only posts: the window's thread takes the result (BuildFinished).
+    form->live_ = std::make_unique<LiveIndex>([hwnd] { PostMessageW(hwnd, kIndexRebuilt, 0, 0); });
 
     form->CreateControls();
     RECT client;
@@ -446,10 +467,12 @@ void TForm1::FormClose() {
 
 void TForm1::Button4Click() {
     ::Button4Click(*view_, state_);
+    live_->AfterRun(*view_, state_);
 }
 
 void TForm1::Edit1KeyDown(std::uint16_t key) {
     ::Edit1KeyDown(*view_, state_, key);
+    live_->AfterRun(*view_, state_);
 }
 
 void TForm1::savedt() {
@@ -467,6 +490,9 @@ void TForm1::EventBoundary(F&& handler) {
 }
 
 void TForm1::FinishDeferredClose() {
+    // A build that arrived during a run that left by an error is taken now, by its message.
+    if (live_ && live_->HandoverWaiting() && !SearchRunning() && hwnd_)
+        PostMessageW(hwnd_, kIndexRebuilt, 0, 0);
     // Posted rather than done here: the handler that just returned may be inside a control's
     // own window procedure, which must not see its window destroyed under it.
     if (closeDeferred_ && !SearchRunning() && hwnd_) {
@@ -659,17 +685,24 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (saved) {
             if (SearchRunning()) {
                 // The running search keeps using the window until it returns; the user sees the
-                // window go at once.
+                // window go at once. Background work stops now; what was followed is saved once
+                // the search has returned.
+                live_->StopBackgroundWork();
                 closeDeferred_ = true;
                 ShowWindow(hwnd_, SW_HIDE);
             } else {
+                EventBoundary([this] { live_->Close(*view_, state_); });
                 DestroyWindow(hwnd_);
             }
         }
         return 0;
     }
     case kDeferredClose:
+        EventBoundary([this] { live_->Close(*view_, state_); });
         DestroyWindow(hwnd_);
+        return 0;
+    case kIndexRebuilt:
+        EventBoundary([this] { live_->BuildFinished(*view_, state_); });
         return 0;
     case WM_DESTROY:
         if (quitOnDestroy_) PostQuitMessage(0);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "mainwindow/icon_cache.h"
+#include "mainwindow/live_index.h"
 #include "mainwindow/result_list_win32.h"
 #include "mainwindow/search_state.h"
 #include "mainwindow/search_view.h"
@@ -84,6 +85,9 @@ class TForm1 {
     // The index in memory and the results the rows show.
     SearchState& State() { return state_; }
 
+    // The live index: the background rebuild of a loaded index and what follows it.
+    LiveIndex& Live() { return *live_; }
+
     // For tests: the rows as the list view shows them, and how often the popup menu has opened.
     ResultRows& Rows() { return rows_; }
     int PopupMenuOpens() const { return popupOpens_; }
@@ -141,6 +145,8 @@ class TForm1 {
     long long folderTextsBuilt_ = 0;
     SearchState state_;
     std::unique_ptr<View> view_;
+    // Declared after the state and the view: its background work is stopped before they go.
+    std::unique_ptr<LiveIndex> live_;
     ResultRows rows_;
     int popupOpens_ = 0;
     int shellIconRequests_ = 0;

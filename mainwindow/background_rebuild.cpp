@@ -1,0 +1,139 @@
+#include "mainwindow/background_rebuild.h"
+
+#include "platform/thread_priority.h"
+#include "scan/folder_walk.h"
+#include "scan/uMFTSearchFile.h"
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+// Thrown from the scan's callback to leave a stopped build: the scan and the walk let a
+// callback's exception through with their handles closed.
+struct BuildStopped {};
+
+// The build this thread is running; the scan's callback carries no context of its own.
+struct Build {
+    const std::atomic<bool>* stop;
+    FreshIndex* out;
+};
+thread_local Build* t_build = nullptr;
+
+void TakeEntry(const TFileInfo& e) {
+    Build* b = t_build;
+    if (b->stop->load(std::memory_order_relaxed)) throw BuildStopped{};
+    Tfileinfos1& list = e.bDirectory ? b->out->DirList : b->out->FileList;
+    list.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
+}
+
+// Now, in FILETIME units (100 ns since 1601, UTC).
+std::uint64_t FileTimeNow() {
+    constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return kUnixEpochAsFileTime + std::uint64_t(since1970.count() / 100);
+}
+
+} // namespace
+
+void BuildFreshIndex(char16_t letter, const std::atomic<bool>& stop, FreshIndex& out) {
+    Build build{&stop, &out};
+    t_build = &build;
+    out.drive = letter;
+    out.built = false;
+    out.stopped = false;
+    try {
+        out.FileList.clear();
+        out.DirList.clear();
+        if (MFTEnumFilesCallback(letter, TakeEntry)) {
+            out.built = true;
+            out.origin.build = IndexBuild::Scanned;
+        } else {
+            // A scan cut short may have delivered part of the volume: the walk starts afresh.
+            out.FileList.clear();
+            out.DirList.clear();
+            const std::uint64_t start = FileTimeNow();
+            FolderWalkReport report;
+            out.built = FolderWalkFilesCallback(letter, TakeEntry, &report);
+            out.rootError = report.rootError;
+            if (out.built) {
+                out.origin.build = IndexBuild::Walked;
+                out.origin.walkStartTime = start;
+            }
+        }
+    } catch (const BuildStopped&) {
+        out.stopped = true;
+        out.built = false;
+    } catch (...) {
+        t_build = nullptr;
+        throw;
+    }
+    t_build = nullptr;
+}
+
+BackgroundRebuild::BackgroundRebuild(Finished finished, Builder builder)
+    : finished_(std::move(finished)), builder_(std::move(builder)) {}
+
+BackgroundRebuild::~BackgroundRebuild() {
+    Stop();
+}
+
+void BackgroundRebuild::Start(char16_t letter, std::uint64_t generation) {
+    Stop();
+    stop_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = true;
+    }
+    thread_ = std::thread([this, letter, generation] {
+        platform::BeginBackgroundWork();
+        auto fresh = std::make_unique<FreshIndex>();
+        fresh->generation = generation;
+        try {
+            builder_(letter, stop_, *fresh);
+        } catch (...) {
+            // Out of memory, or a fault of the system's calls: the build failed, the index in
+            // memory stays.
+            fresh->FileList.clear();
+            fresh->DirList.clear();
+            fresh->built = false;
+        }
+        fresh->drive = letter;
+        platform::EndBackgroundWork();
+        {
+            std::lock_guard lock(mutex_);
+            result_ = std::move(fresh);
+        }
+        if (!stop_) finished_();
+    });
+}
+
+bool BackgroundRebuild::Busy() const {
+    std::lock_guard lock(mutex_);
+    return busy_;
+}
+
+void BackgroundRebuild::Join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void BackgroundRebuild::Stop() {
+    stop_ = true;
+    Join();
+    std::lock_guard lock(mutex_);
+    result_.reset();
+    busy_ = false;
+}
+
+std::unique_ptr<FreshIndex> BackgroundRebuild::TakeResult() {
+    std::unique_ptr<FreshIndex> taken;
+    {
+        std::lock_guard lock(mutex_);
+        if (!result_) return nullptr;
+        taken = std::move(result_);
+        busy_ = false;
+    }
+    Join(); // the thread has stored its result: it ends at once
+    return taken;
+}

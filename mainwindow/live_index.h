@@ -1,0 +1,61 @@
+// The live index on the window's thread: a loaded index that cannot be brought up to date from
+// the change journal is searched at once and built anew in the background; the fresh build is
+// swapped in when it arrives, saved, and the results follow it; at the window's end background
+// work stops and changes applied since the last save are saved.
+//
+// Every member runs on the window's thread. The background build only calls `finished` (the
+// window posts itself a message), and the window calls BuildFinished when that message arrives.
+#pragma once
+
+#include "mainwindow/background_rebuild.h"
+#include "mainwindow/search_state.h"
+#include "mainwindow/search_view.h"
+
+#include <cstdint>
+
+enum class Handover {
+    Nothing, // no build has finished
+    Waiting, // a run is in progress: the build waits until it ends (AfterRun takes it then)
+    Dropped, // the state no longer holds the index the build was made for
+    Failed,  // the build failed: the index in memory stays, panel 1 says why
+    Swapped, // the fresh index replaced the one in memory
+};
+
+class LiveIndex {
+  public:
+    explicit LiveIndex(BackgroundRebuild::Finished finished,
+                       BackgroundRebuild::Builder builder = BuildFreshIndex);
+
+    // After each click of the search button (also a refused one). When the run loaded the index
+    // from its files and that index cannot be brought up to date from the journal, a fresh build
+    // of the drive starts in the background and panel 1 says so after the run's own text. A
+    // build that finished during the run is taken now.
+    void AfterRun(SearchView& view, SearchState& state);
+
+    // The build's message. While a run is in progress the build waits. Otherwise the fresh index
+    // replaces the one in memory when the state still holds the index it was built for; its
+    // origin comes with it, it is saved (unless the user said not to), the last search runs again
+    // over it, and panel 1 says that the index was brought up to date and how long it took.
+    Handover BuildFinished(SearchView& view, SearchState& state);
+
+    // The window is closing: background work stops (within the time the build takes to see its
+    // stop flag) and nothing half-built is kept; an index changed since it was last saved is
+    // saved, unless the user said not to.
+    void Close(SearchView& view, SearchState& state);
+    // Background work stops; nothing is saved (a close deferred until the running search ends).
+    void StopBackgroundWork();
+
+    bool Rebuilding() const { return rebuild_.Busy(); }
+    // A finished build waits for a run to end (a run that ended by an error included).
+    bool HandoverWaiting() const { return waiting_; }
+
+  private:
+    BackgroundRebuild rebuild_;
+    bool waiting_ = false;          // a finished build waits for the running search to end
+    std::uint32_t startTick_ = 0;   // when the running build started, as TickCount gives it
+    std::uint64_t generation_ = 0;  // the index generation the running build is for
+};
+
+// Whether a loaded index with this origin must be built anew to be current. A scanned index
+// whose journal can be read from its saved position is caught up from the journal instead.
+bool NeedsFreshBuild(const IndexOrigin& origin);
