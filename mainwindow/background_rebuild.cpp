@@ -1,10 +1,11 @@
 #include "mainwindow/background_rebuild.h"
 
+#include "platform/file_identity.h"
+#include "platform/files.h"
 #include "platform/thread_priority.h"
 #include "scan/folder_walk.h"
 #include "scan/uMFTSearchFile.h"
 
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -27,14 +28,6 @@ void TakeEntry(const TFileInfo& e) {
     list.append(e.strFileName, e.FileReferenceNumber, e.ParentFileReferenceNumber);
 }
 
-// Now, in FILETIME units (100 ns since 1601, UTC).
-std::uint64_t FileTimeNow() {
-    constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
-    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    return kUnixEpochAsFileTime + std::uint64_t(since1970.count() / 100);
-}
-
 } // namespace
 
 void BuildFreshIndex(char16_t letter, const std::atomic<bool>& stop, FreshIndex& out) {
@@ -46,21 +39,37 @@ void BuildFreshIndex(char16_t letter, const std::atomic<bool>& stop, FreshIndex&
     try {
         out.FileList.clear();
         out.DirList.clear();
-        if (MFTEnumFilesCallback(letter, TakeEntry)) {
+        // The volume is read before the entries: the rows of the fresh index are checked against
+        // it, as those of an index built by a search are.
+        IndexOrigin volume;
+        platform::FileIdentity root;
+        volume.volumeSerialKnown = platform::FileIdentityOf(std::u16string{letter, u':', u'\\'}, root) == 0;
+        volume.volumeSerial = volume.volumeSerialKnown ? root.volumeSerial : 0;
+        ScanJournalPosition position;
+        if (MFTEnumFilesCallback(letter, TakeEntry, &position)) {
             out.built = true;
             out.origin.build = IndexBuild::Scanned;
+            if (position.known) {
+                out.origin.journalId = position.journalId;
+                out.origin.journalUsn = position.startUsn;
+            }
         } else {
             // A scan cut short may have delivered part of the volume: the walk starts afresh.
             out.FileList.clear();
             out.DirList.clear();
-            const std::uint64_t start = FileTimeNow();
+            const std::uint64_t start = platform::CurrentFileTime();
             FolderWalkReport report;
             out.built = FolderWalkFilesCallback(letter, TakeEntry, &report);
-            out.rootError = report.rootError;
+            // A walk cut off midway is no index either: the saved one stays.
+            out.rootError = report.cutOffError != 0 ? report.cutOffError : report.rootError;
             if (out.built) {
                 out.origin.build = IndexBuild::Walked;
                 out.origin.walkStartTime = start;
             }
+        }
+        if (out.built) {
+            out.origin.volumeSerialKnown = volume.volumeSerialKnown;
+            out.origin.volumeSerial = volume.volumeSerial;
         }
     } catch (const BuildStopped&) {
         out.stopped = true;
