@@ -11,7 +11,14 @@
 #include "mainwindow/search_state.h"
 #include "mainwindow/search_view.h"
 
+#include "platform/folder_watch.h"
+
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 enum class Handover {
     Nothing, // no build has finished
@@ -26,9 +33,10 @@ class LiveIndex {
     explicit LiveIndex(BackgroundRebuild::Finished finished,
                        BackgroundRebuild::Builder builder = BuildFreshIndex);
 
-    // After each click of the search button (also a refused one). When the run loaded the index
-    // from its files and that index cannot be brought up to date from the journal, a fresh build
-    // of the drive starts in the background and panel 1 says so after the run's own text. A
+    // After each click of the search button (also a refused one). When the run searched an index
+    // that may be behind the drive and cannot be caught up from the journal (state.last.stale), a
+    // fresh build of the drive starts in the background and panel 1 says so after the run's own
+    // text. A
     // build that finished during the run is taken now.
     void AfterRun(SearchView& view, SearchState& state);
 
@@ -45,17 +53,39 @@ class LiveIndex {
     // Background work stops; nothing is saved (a close deferred until the running search ends).
     void StopBackgroundWork();
 
+    // Following the index between searches. A scanned index is read up to date from its journal
+    // (Poll, from the window's timer, about once a second); a walked one is watched through its
+    // drive's tree (Follow starts and stops the watch to match the index in memory; the watch's
+    // reports reach the window's thread through `watchNotify`, which posts a message, and
+    // FoldersChanged takes them there: the folders named are listed again and reconciled with the
+    // index). Whatever cannot be followed that way (the journal gone, the watch's queue
+    // overflowing or failing, a change that does not fit) starts a fresh build in the background.
+    // The results follow what is applied. Nothing happens while a run is in progress: the changes
+    // wait for AfterRun.
+    void SetWatchNotify(std::function<void()> watchNotify) { watchNotify_ = std::move(watchNotify); }
+    void Poll(SearchView& view, SearchState& state);
+    void Follow(SearchState& state);
+    void FoldersChanged(SearchView& view, SearchState& state);
+    // The drive whose tree is watched, 0 when none (the drive's removal closes the watch).
+    char16_t WatchedDrive() const { return watchedDrive_; }
+    void CloseWatch();
+
     bool Rebuilding() const { return rebuild_.Busy(); }
     // A finished build waits for a run to end (a run that ended by an error included).
     bool HandoverWaiting() const { return waiting_; }
 
   private:
+    // A fresh build of the state's index, unless one is running for it already.
+    void StartRebuild(SearchView& view, SearchState& state);
+
     BackgroundRebuild rebuild_;
+    std::function<void()> watchNotify_;
+    std::unique_ptr<platform::FolderWatch> watch_;
+    char16_t watchedDrive_ = 0;
+    std::mutex pendingMutex_; // the watch's thread adds, the window's thread takes
+    std::vector<std::u16string> pendingFolders_;
+    bool pendingRebuild_ = false;
     bool waiting_ = false;          // a finished build waits for the running search to end
     std::uint32_t startTick_ = 0;   // when the running build started, as TickCount gives it
     std::uint64_t generation_ = 0;  // the index generation the running build is for
 };
-
-// Whether a loaded index with this origin must be built anew to be current. A scanned index
-// whose journal can be read from its saved position is caught up from the journal instead.
-bool NeedsFreshBuild(const IndexOrigin& origin);

@@ -1,6 +1,7 @@
 #include "mainwindow/search_command.h"
 
 #include "mainwindow/index_files.h"
+#include "mainwindow/journal_catch_up.h"
 #include "mainwindow/row_actions.h"
 #include "mainwindow/search_state.h"
 #include "platform/file_identity.h"
@@ -218,9 +219,23 @@ void Run(SearchView& view, SearchState& state) {
     bool savedIncomplete = false;
     const Built built = BuildIndex(view, state, letter, walk, savedIncomplete);
 
+    // An index loaded or kept from before is brought up to date from the change journal before it
+    // is searched, when it has a journal position; one that cannot be caught up that way is
+    // searched as it stands and built anew in the background.
+    bool stale = false;
+    std::optional<JournalCatchUp> caughtUp;
+    if (built == Built::Loaded || built == Built::Kept) {
+        if (state.origin.build == IndexBuild::Scanned) {
+            caughtUp = CatchUpFromJournal(state, built == Built::Loaded);
+            stale = !caughtUp->usable;
+        } else {
+            stale = built == Built::Loaded;
+        }
+    }
+
     const std::u16string text = view.SearchText();
     const bool folders = view.SearchFolders();
-    state.last = SearchState::LastSearch{true, text, folders, built == Built::Loaded};
+    state.last = SearchState::LastSearch{true, text, folders, stale};
     ClearRows(view, state);
     SearchNames(text, state.FileList, state.DirList, folders, state.ResultList,
                 [&view](const NameView& name) { view.AddRow(name); });
@@ -237,6 +252,10 @@ void Run(SearchView& view, SearchState& state) {
     const std::u16string seconds = SecondsText(start, view.TickCount(), view.DecimalSeparator());
     if (savedIncomplete) {
         view.SetStatusText(1, u"保存的索引不完整,已重新建立索引,耗时" + seconds + u"秒");
+    } else if (built == Built::Loaded && caughtUp && caughtUp->usable) {
+        view.SetStatusText(1, u"已按变更日志将保存的索引更新到最新（" +
+                                  platform::DecimalText(static_cast<std::int64_t>(caughtUp->records)) +
+                                  u"条变更）,耗时" + seconds + u"秒");
     } else if (built == Built::Walked) {
         std::u16string status = u"已逐个文件夹建立索引,耗时" + seconds + u"秒";
         if (walk.foldersSkipped != 0)
@@ -274,7 +293,11 @@ void Button4Click(SearchView& view, SearchState& state) {
 }
 
 void RefreshResults(SearchView& view, SearchState& state, const std::function<void()>& change) {
-    if (g_form != nullptr || !state.last.made) return;
+    if (g_form != nullptr) return;
+    if (!state.last.made) {
+        if (change) change(); // no search to run again
+        return;
+    }
     // The selected entry is known by its place, the name in its folder: the numbers of a walked
     // index may differ after a rebuild. Any letter builds the same path to compare.
     const std::u16string anyDrive = u"A:";

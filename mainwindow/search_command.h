@@ -60,7 +60,8 @@ void Button4Click(SearchView& view, SearchState& state);
 // it read them) runs again over the index in memory, never building one; the rows and panel 0 are
 // replaced, panel 1 is left to the caller, and the entry that was selected stays selected when it
 // is still among the results (the same name in the same folder). Nothing happens while a run is in
-// progress or before any search was made. The index files are not touched.
+// progress (the caller waits for it to end); before any search was made only `change` is made.
+// The index files are not touched.
 // `change`, when given, is made to the state between taking note of the selected entry and the
 // search (an index swapped in, changes applied), so that the entry is found by its place before
 // and after.

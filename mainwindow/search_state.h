@@ -27,12 +27,14 @@ class SearchState {
     bool dirty = false;
 
     // The last search a run made, so that the results can follow the index: its text and
-    // options, and whether that run loaded the index from its files.
+    // options, and whether the index it searched may be behind the drive and cannot be caught up
+    // from the change journal (loaded from files that were walked, say nothing of how they were
+    // made, or whose journal is gone): such an index is built anew in the background.
     struct LastSearch {
         bool made = false;
         std::u16string text;
         bool folders = false;
-        bool loaded = false;
+        bool stale = false;
     };
     LastSearch last;
 

@@ -19,6 +19,7 @@
 #include "platform/win32/wide_text_win32.h"
 #include "syshelpers/drive_letters.h"
 
+#include <dbt.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -35,6 +36,11 @@ const wchar_t kFormClass[] = L"QlxqTForm1";
 constexpr UINT kDeferredClose = WM_APP + 1;
 // A background build of the index has ended; its result waits in the live index.
 constexpr UINT kIndexRebuilt = WM_APP + 2;
+// The watch of a walked drive's tree has reported; its folders wait in the live index.
+constexpr UINT kFoldersChanged = WM_APP + 3;
+// Once a second a scanned index reads its change journal.
+constexpr UINT_PTR kFollowTimer = 1;
+constexpr UINT kFollowMilliseconds = 1000;
 constexpr int kDesignWidth = 447;
 constexpr int kDesignHeight = 456;
 constexpr DWORD kFormStyle =
@@ -219,6 +225,8 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& option
     form->dpi_ = WindowDpi(hwnd);
     // The build's thread only posts: the window's thread takes the result (BuildFinished).
     form->live_ = std::make_unique<LiveIndex>([hwnd] { PostMessageW(hwnd, kIndexRebuilt, 0, 0); });
+    form->live_->SetWatchNotify([hwnd] { PostMessageW(hwnd, kFoldersChanged, 0, 0); });
+    SetTimer(hwnd, kFollowTimer, kFollowMilliseconds, nullptr);
 
     form->CreateControls();
     RECT client;
@@ -626,6 +634,20 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+// A watched drive about to go (or gone) lets go of it, so that the watch never keeps a removable
+// drive from being ejected; when a drive arrives, the index in memory is followed again.
+void TForm1::OnDeviceChange(WPARAM event, LPARAM data) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_VOLUME) return;
+    const DWORD units = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_unitmask;
+    const char16_t watched = live_->WatchedDrive();
+    const bool ours = watched >= u'A' && watched <= u'Z' && (units & (1u << (watched - u'A'))) != 0;
+    if ((event == DBT_DEVICEQUERYREMOVE || event == DBT_DEVICEREMOVEPENDING || event == DBT_DEVICEREMOVECOMPLETE) && ours)
+        live_->CloseWatch();
+    else if (event == DBT_DEVICEARRIVAL && !SearchRunning())
+        live_->Follow(state_);
+}
+
 LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_SIZE:
@@ -704,7 +726,20 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kIndexRebuilt:
         EventBoundary([this] { live_->BuildFinished(*view_, state_); });
         return 0;
+    case kFoldersChanged:
+        EventBoundary([this] { live_->FoldersChanged(*view_, state_); });
+        return 0;
+    case WM_TIMER:
+        if (wp == kFollowTimer) {
+            EventBoundary([this] { live_->Poll(*view_, state_); });
+            return 0;
+        }
+        break;
+    case WM_DEVICECHANGE:
+        OnDeviceChange(wp, lp);
+        return TRUE;
     case WM_DESTROY:
+        KillTimer(hwnd_, kFollowTimer);
         if (quitOnDestroy_) PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:

@@ -112,6 +112,7 @@ class TForm1 {
     static LRESULT CALLBACK ListView1Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnNotify(const NMHDR& hdr, LPARAM lp);
+    void OnDeviceChange(WPARAM event, LPARAM data);
     // Runs one handler; an exception that leaves it reaches the default error display here.
     template <class F>
     void EventBoundary(F&& handler);

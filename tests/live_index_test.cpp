@@ -207,7 +207,7 @@ TEST_F(LiveIndexTest, LoadedIndexIsSearchedAtOnceThenSwappedForTheFreshBuildWith
     for (std::size_t k = 0; k < view.rows.size(); ++k)
         if (view.rows[k] == u"new-2027.txt") view.selected = long(k);
     fs::remove(tree_.host() / "docs" / "deep" / "deeper" / "new-2027.txt");
-    state_.last.loaded = true; // as after another load
+    state_.last.stale = true; // as after another load
     {
         std::lock_guard lock(mutex_);
         messages_ = 0;
