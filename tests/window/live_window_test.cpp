@@ -90,5 +90,35 @@ TEST_F(LiveIndex, ARestartAnswersFromTheSavedIndexThenFromTheBackgroundRebuild) 
     EXPECT_EQ(Sorted(Rows()), Sorted({u"annual report.docx", u"notes report 2027.txt"}));
 }
 
+// While the window stays open, the walked drive's watch reports changes in its root (Wine 8 reports
+// only the watched folder's own entries, so the changes are made there; deeper ones are covered by
+// the stand-ins of the unit tests), and the rows follow without "新建文件索引".
+TEST_F(LiveIndex, FilesCreatedAndDeletedWhileTheWindowIsOpenAppearAndGo) {
+    ASSERT_TRUE(testdrive::MakeFile(u"gone report.txt"));
+    Open(u"CTZ");
+    SetText(form().ComboBox1, u"T:\\");
+    SetText(form().Edit1, u"report");
+    ClickSearch();
+    ASSERT_EQ(Sorted(Rows()), Sorted({u"annual report.docx", u"gone report.txt", u"old report.log"}));
+    ASSERT_EQ(form().Live().WatchedDrive(), u'T');
+
+    ASSERT_TRUE(testdrive::MakeFile(u"fresh report.txt"));
+    ASSERT_TRUE(DeleteFileW(testdrive::Long(testdrive::kRoot + u"gone report.txt").c_str()));
+    const std::vector<std::u16string> expected =
+        Sorted({u"annual report.docx", u"fresh report.txt", u"old report.log"});
+    for (int i = 0; i < 200 && Sorted(Rows()) != expected; ++i) {
+        Pump();
+        Sleep(50);
+    }
+    EXPECT_EQ(Sorted(Rows()), expected);
+    EXPECT_EQ(Panel(0), u"找到3个文件");
+    EXPECT_TRUE(form().State().dirty);
+
+    // The next search finds the same, from the index in memory.
+    SetText(form().Edit1, u"fresh");
+    ClickSearch();
+    EXPECT_EQ(Rows(), std::vector<std::u16string>{u"fresh report.txt"});
+}
+
 } // namespace
 } // namespace windowtest
