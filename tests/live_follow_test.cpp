@@ -140,7 +140,10 @@ TEST_F(JournalFollow, ASavedScannedIndexIsCaughtUpFromTheJournalBeforeItIsSearch
     live_.Poll(view, state_);
     EXPECT_EQ(Sorted(view.rows), Sorted({u"keep.txt", u"later.txt", u"notes-2027.txt"}));
     EXPECT_EQ(view.clears, clears + 1);
-    EXPECT_EQ(state_.DirList.name(0).str(), u"papers");
+    std::vector<std::u16string> folders;
+    for (std::size_t i = 0; i < state_.DirList.size(); ++i)
+        if (!state_.DirList.removed(i)) folders.push_back(state_.DirList.name(i).str());
+    EXPECT_EQ(folders, std::vector<std::u16string>{u"papers"});
 }
 
 TEST_F(JournalFollow, AJournalThatCannotBeReadFromTheSavedPositionMeansAFreshBuild) {
@@ -237,7 +240,8 @@ TEST_F(WatchFollow, AnOverflowMeansAFreshBuildAndTheWatchStartsAgainAfterIt) {
     EXPECT_EQ(live_.WatchedDrive(), u'C');
 }
 
-TEST_F(WatchFollow, ChangesWaitWhileARunIsInProgressAndAnotherDrivesIndexIsNotWatched) {
+TEST_F(WatchFollow, AnIndexThatIsGoneIsWatchedNoMore) {
+    ScopedScriptedFolderWatch scripted({});
     FakeView view;
     view.newIndex = true;
     Button4Click(view, state_);

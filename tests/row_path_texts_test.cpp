@@ -50,7 +50,10 @@ struct RowPathTexts : testing::Test {
         state.origin.volumeSerialKnown = true;
         state.origin.volumeSerial = kSerial;
         previousIds = platform::SetFileIdForTests([this](const std::u16string& path, platform::FileIdentity& identity) {
-            const auto found = disk.find(path);
+            // The system takes a drive letter in either case.
+            std::u16string key = path;
+            if (!key.empty() && key[0] >= u'a' && key[0] <= u'z') key[0] = char16_t(key[0] - u'a' + u'A');
+            const auto found = disk.find(key);
             if (found == disk.end()) return std::uint32_t(2);
             identity.id = found->second;
             identity.volumeSerial = kSerial;
