@@ -38,6 +38,9 @@ class RowsAndKeys : public WindowTest {
         Open(u"CDE");
         SearchState& state = form().State();
         state.BeginIndex(u'D');
+        // The index is of the volume the recorder's disk stands for, as a build would record it.
+        state.origin.volumeSerialKnown = true;
+        state.origin.volumeSerial = ShellRecorder::kSerial;
         for (int i = 1; i <= kProjects; ++i) {
             state.DirList.append(Project(i), 200 + i, 5);
             state.FileList.append(u"README.md", 1000 + i, 200 + i);
