@@ -11,6 +11,11 @@
 LiveIndex::LiveIndex(BackgroundRebuild::Finished finished, BackgroundRebuild::Builder builder)
     : rebuild_(std::move(finished), std::move(builder)) {}
 
+LiveIndex::~LiveIndex() {
+    CloseWatch();
+    rebuild_.Stop();
+}
+
 void LiveIndex::AfterRun(SearchView& view, SearchState& state) {
     if (SearchRunning()) return; // a click refused inside a streaming scan: the run goes on
     if (rebuild_.Busy() && generation_ != state.indexGeneration) {

@@ -32,6 +32,10 @@ class LiveIndex {
   public:
     explicit LiveIndex(BackgroundRebuild::Finished finished,
                        BackgroundRebuild::Builder builder = BuildFreshIndex);
+    // The watch's thread is ended before anything it reaches goes.
+    ~LiveIndex();
+    LiveIndex(const LiveIndex&) = delete;
+    LiveIndex& operator=(const LiveIndex&) = delete;
 
     // After each click of the search button (also a refused one). When the run searched an index
     // that may be behind the drive and cannot be caught up from the journal (state.last.stale), a

@@ -475,12 +475,12 @@ void TForm1::FormClose() {
 
 void TForm1::Button4Click() {
     ::Button4Click(*view_, state_);
-    live_->AfterRun(*view_, state_);
+    if (followIndex_) live_->AfterRun(*view_, state_);
 }
 
 void TForm1::Edit1KeyDown(std::uint16_t key) {
     ::Edit1KeyDown(*view_, state_, key);
-    live_->AfterRun(*view_, state_);
+    if (followIndex_) live_->AfterRun(*view_, state_);
 }
 
 void TForm1::savedt() {

@@ -87,6 +87,10 @@ class TForm1 {
 
     // The live index: the background rebuild of a loaded index and what follows it.
     LiveIndex& Live() { return *live_; }
+    // Whether the index in memory is kept current after a search (a loaded index rebuilt in the
+    // background, changes followed); on unless turned off. Tests of the searches themselves turn
+    // it off, so that no background build changes what they look at.
+    void FollowIndex(bool on) { followIndex_ = on; }
 
     // For tests: the rows as the list view shows them, and how often the popup menu has opened.
     ResultRows& Rows() { return rows_; }
@@ -148,6 +152,7 @@ class TForm1 {
     std::unique_ptr<View> view_;
     // Declared after the state and the view: its background work is stopped before they go.
     std::unique_ptr<LiveIndex> live_;
+    bool followIndex_ = true;
     ResultRows rows_;
     int popupOpens_ = 0;
     int shellIconRequests_ = 0;

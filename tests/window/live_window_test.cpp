@@ -40,7 +40,7 @@ class LiveIndex : public WindowTest {
 };
 
 TEST_F(LiveIndex, ARestartAnswersFromTheSavedIndexThenFromTheBackgroundRebuild) {
-    Open(u"CTZ");
+    Open(u"CTZ", true);
     SetText(form().ComboBox1, u"T:\\");
     SetText(form().Edit1, u"report");
     ClickSearch();
@@ -52,7 +52,7 @@ TEST_F(LiveIndex, ARestartAnswersFromTheSavedIndexThenFromTheBackgroundRebuild) 
     ASSERT_TRUE(testdrive::MakeFile(u"projets\\2026\\q4\\notes report 2027.txt"));
     ASSERT_TRUE(DeleteFileW(testdrive::Long(testdrive::kRoot + u"archive\\old report.log").c_str()));
 
-    Open(u"CTZ");
+    Open(u"CTZ", true);
     SetText(form().Edit1, u"report");
     ClickSearch();
     // At once, from the saved index: the deleted file is still listed, the new one not yet.
@@ -84,7 +84,7 @@ TEST_F(LiveIndex, ARestartAnswersFromTheSavedIndexThenFromTheBackgroundRebuild) 
 
     // The fresh index was saved: a third start finds the new file at once.
     ASSERT_TRUE(Close());
-    Open(u"CTZ");
+    Open(u"CTZ", true);
     SetText(form().Edit1, u"report");
     ClickSearch();
     EXPECT_EQ(Sorted(Rows()), Sorted({u"annual report.docx", u"notes report 2027.txt"}));
@@ -95,7 +95,7 @@ TEST_F(LiveIndex, ARestartAnswersFromTheSavedIndexThenFromTheBackgroundRebuild) 
 // the stand-ins of the unit tests), and the rows follow without "新建文件索引".
 TEST_F(LiveIndex, FilesCreatedAndDeletedWhileTheWindowIsOpenAppearAndGo) {
     ASSERT_TRUE(testdrive::MakeFile(u"gone report.txt"));
-    Open(u"CTZ");
+    Open(u"CTZ", true);
     SetText(form().ComboBox1, u"T:\\");
     SetText(form().Edit1, u"report");
     ClickSearch();

@@ -264,7 +264,7 @@ TEST_F(RowsAndKeys, NothingIsCopiedThatCouldNotBeOpened) {
     Select(0);
     Key('C', true);
     EXPECT_EQ(Clipboard(), u"before");
-    EXPECT_EQ(Panel(1), kIndexOutOfDateText);
+    EXPECT_EQ(Panel(1), kAnotherDriveText);
 }
 
 TEST_F(RowsAndKeys, DownGoesToTheFirstRowAndEscBack) {

@@ -142,10 +142,11 @@ void WindowTest::TearDown() {
     std::filesystem::remove_all(folder_, ec);
 }
 
-void WindowTest::Open(const std::u16string& drives) {
+void WindowTest::Open(const std::u16string& drives, bool follow) {
     TForm1::Options options;
     options.fixedDriveLetters = [drives] { return drives; };
     form_ = TForm1::Create(GetModuleHandleW(nullptr), options);
+    form_->FollowIndex(follow);
     form_->Show();
     Pump();
 }

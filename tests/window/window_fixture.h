@@ -65,7 +65,9 @@ class WindowTest : public testing::Test {
     void TearDown() override;
 
     // Creates and shows the window; `drives` stands for GetFixedDriveLetters.
-    void Open(const std::u16string& drives = u"CDE");
+    // `follow`: the index is kept current after each search (background builds, watches); off
+    // for the tests of the searches themselves.
+    void Open(const std::u16string& drives = u"CDE", bool follow = false);
     // WM_CLOSE as the close box sends it. True when the window is gone afterwards.
     bool Close();
 
