@@ -224,7 +224,11 @@ class Reconciler {
             if (listed.count(parent) && !files_.removed(i)) filesIn[parent].push_back(i);
         }
 
-        for (auto& [number, contents] : listed) {
+        for (auto& listing : listed) {
+            // Named, not bound: the lambda below takes them, and clang 14 (the fuzz build) does not
+            // let a lambda take a structured binding.
+            const std::uint64_t number = listing.first;
+            platform::FolderContents& contents = listing.second;
             const Target& target = batch.at(number);
             std::vector<bool> used(contents.entries.size(), false);
             // (kind, name) -> listed entries, in listing order.
