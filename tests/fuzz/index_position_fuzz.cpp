@@ -29,7 +29,7 @@ std::vector<std::uint8_t> Records(std::initializer_list<const char*> names, std:
         std::copy(name, name + length, record + 1);
         for (int i = 0; i < 8; ++i) {
             record[56 + i] = std::uint8_t(first >> (8 * i));
-            record[64 + i] = std::uint8_t(5u >> (8 * i));
+            record[64 + i] = std::uint8_t(std::uint64_t(5) >> (8 * i));
         }
         ++first;
         bytes.insert(bytes.end(), record, record + 72);
