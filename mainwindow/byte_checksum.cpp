@@ -43,6 +43,7 @@ void ByteChecksum::addStripes(const std::uint8_t* data, std::size_t stripes) {
 }
 
 void ByteChecksum::add(const std::uint8_t* data, std::size_t bytes) {
+    if (bytes == 0) return; // no bytes may come with no pointer, which memcpy must not see
     length_ += bytes;
     if (pendingBytes_ != 0) {
         const std::size_t take = std::min(bytes, kStripe - pendingBytes_);
@@ -57,7 +58,8 @@ void ByteChecksum::add(const std::uint8_t* data, std::size_t bytes) {
     const std::size_t stripes = bytes / kStripe;
     addStripes(data, stripes);
     pendingBytes_ = bytes - stripes * kStripe;
-    std::memcpy(pending_, data + stripes * kStripe, pendingBytes_);
+    // An empty block may come with no bytes at all (a null pointer), which memcpy must not see.
+    if (pendingBytes_ != 0) std::memcpy(pending_, data + stripes * kStripe, pendingBytes_);
 }
 
 std::uint64_t ByteChecksum::value() const {
