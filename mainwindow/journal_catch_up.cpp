@@ -23,7 +23,8 @@ JournalCatchUp ApplyJournalNews(SearchState& state, const JournalNews& news, boo
     if (!news.records.empty()) {
         JournalApplyOptions options;
         options.mayRepeat = mayRepeat;
-        const JournalApplyResult applied = ApplyJournalRecords(news.records, state.FileList, state.DirList, options);
+        const JournalApplyResult applied = ApplyJournalRecords(news.records, state.FileList, state.DirList, options,
+                                                                &state.splitRenames);
         if (applied.needsRebuild) return result;
         result.namesChanged = applied.namesChanged;
         if (applied.applied != 0) state.dirty = true;

@@ -148,6 +148,7 @@ Handover LiveIndex::BuildFinished(SearchView& view, SearchState& state) {
         state.FileList = std::move(fresh->FileList);
         state.DirList = std::move(fresh->DirList);
         state.origin = fresh->origin;
+        state.splitRenames = {};
         state.dirty = false;
     });
     view.SetStatusText(1, u"索引已在后台更新,耗时" +

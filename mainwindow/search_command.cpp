@@ -116,6 +116,7 @@ Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutc
     if (letter == state.IndexedDrive) return Built::Kept;
     state.IndexedDrive = letter;
     state.origin = IndexOrigin{};
+    state.splitRenames = {};
     ++state.indexGeneration;
     state.dirty = false;
     Built built;

@@ -7,6 +7,7 @@ void SearchState::ForgetIndex() {
     DirList.clear();
     IndexedDrive = u'A';
     origin = IndexOrigin{};
+    splitRenames = {};
     ++indexGeneration;
     dirty = false;
 }
@@ -16,6 +17,7 @@ void SearchState::BeginIndex(char16_t letter) {
     DirList.clear();
     IndexedDrive = letter;
     origin = IndexOrigin{};
+    splitRenames = {};
     ++indexGeneration;
     dirty = false;
 }

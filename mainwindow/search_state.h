@@ -8,6 +8,7 @@
 
 #include "scan/index_origin.h"
 #include "scan/tfileinfos1.h"
+#include "search/index_changes.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,9 @@ class SearchState {
     Tfileinfos1 ResultList; // copies of the last search's matches; element k backs row k
     char16_t IndexedDrive = u'A'; // whose index the lists hold; 'A' when none
     IndexOrigin origin;           // how the index in the lists was built
+    // Old names the last journal read took out while their new names were still to come; goes
+    // with the journal position, so it is emptied whenever the origin is set.
+    SplitRenames splitRenames;
     std::int32_t ScanCount = 0;   // files delivered so far by the running streaming scan
     // Counts every change of which index the lists hold (another drive, a build begun, the index
     // dropped), so that work begun on one index can tell that it is no longer the one in memory.

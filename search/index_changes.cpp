@@ -1,6 +1,7 @@
 #include "search/index_changes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 // The file entries of the batch's reference numbers: an open-addressing table from number to its
@@ -325,7 +326,8 @@ struct HeldName {
 } // namespace
 
 JournalApplyResult ApplyJournalRecords(std::span<const JournalRecord> records, Tfileinfos1& files,
-                                       Tfileinfos1& dirs, const JournalApplyOptions& options) {
+                                       Tfileinfos1& dirs, const JournalApplyOptions& options,
+                                       SplitRenames* split) {
     JournalApplyResult result;
     std::vector<std::uint64_t> fileReferences;
     for (const JournalRecord& r : records)
@@ -355,10 +357,22 @@ JournalApplyResult ApplyJournalRecords(std::span<const JournalRecord> records, T
                     return h.reference == ref && h.folder == folder;
                 });
             };
+            // True, forgetting it, when an earlier batch took out this reference's old name.
+            auto takeSplit = [&] {
+                if (split == nullptr) return false;
+                auto& taken = split->taken;
+                const auto t = std::find_if(taken.rbegin(), taken.rend(), [&](const SplitRenames::Taken& s) {
+                    return s.reference == ref && s.folder == folder;
+                });
+                if (t == taken.rend()) return false;
+                taken.erase(std::next(t).base());
+                return true;
+            };
             switch (action) {
             case Action::Delete: {
                 const auto h = heldOf();
                 if (h != held.end()) held.erase(h);
+                takeSplit();
                 editor.RemoveAll(ref, folder);
                 break;
             }
@@ -393,6 +407,8 @@ JournalApplyResult ApplyJournalRecords(std::span<const JournalRecord> records, T
                     held.erase(h);
                     editor.Rename(ref, list.parentFileReferenceNumber(old), list.name(old).str(),
                                   r.parentReference, r.name, folder);
+                } else if (takeSplit()) {
+                    editor.AddName(ref, r.parentReference, r.name, folder);
                 } else {
                     editor.AddOrUpdate(ref, r.parentReference, r.name, folder);
                 }
@@ -422,7 +438,11 @@ JournalApplyResult ApplyJournalRecords(std::span<const JournalRecord> records, T
                 if (!list.removed(h.element))
                     editor.RemoveName(h.reference, list.parentFileReferenceNumber(h.element),
                                       list.name(h.element).str(), h.folder);
+                if (split != nullptr) split->taken.push_back(SplitRenames::Taken{h.reference, h.folder});
             }
+            if (split != nullptr && split->taken.size() > SplitRenames::kMaximum)
+                split->taken.erase(split->taken.begin(),
+                                   split->taken.end() - std::ptrdiff_t(SplitRenames::kMaximum));
             if (options.rootReference) {
                 for (std::uint64_t ref : foldersPlaced) {
                     for (std::size_t i : editor.EntriesOf(ref, true)) {

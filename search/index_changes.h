@@ -114,6 +114,19 @@ struct JournalApplyOptions {
     std::size_t compactMinimum = 4096;
 };
 
+// The entries whose old names a batch took out because their new names had not come yet (a
+// rename pair split between two reads of the journal). The caller keeps it from one batch of the
+// same index to the next: the new name's record then adds its entry beside the file's other
+// names (hard links) instead of taking one of them over.
+struct SplitRenames {
+    struct Taken {
+        std::uint64_t reference;
+        bool folder;
+    };
+    std::vector<Taken> taken; // oldest first; only the latest kMaximum are kept
+    static constexpr std::size_t kMaximum = 4096;
+};
+
 // Applies journal records, in their order, to the two lists (and the folder-number map).
 //
 // Rules (a record's reason is the set of changes of the file's open so far; CLOSE ends the set):
@@ -124,11 +137,12 @@ struct JournalApplyOptions {
 //    is kept, as a scan keeps entries whose folder is gone.
 //  - RENAME_OLD_NAME without RENAME_NEW_NAME: the record's name is the one going. Its entry is
 //    held until the RENAME_NEW_NAME record of the same reference, which renames or moves it in
-//    place; one still held at the end of the batch (the pair split across two reads) is removed,
-//    and the new name's record, in the next batch, adds the entry again. An old name with no entry
-//    is a fault, unless mayRepeat.
-//  - RENAME_NEW_NAME without a held old name (its old-name record came before the position read
-//    from): as FILE_CREATE.
+//    place; one still held at the end of the batch (the pair split across two reads) is removed
+//    and noted in `split`, and the new name's record, in the next batch, adds the entry again
+//    beside the reference's other names. An old name with no entry is a fault, unless mayRepeat.
+//  - RENAME_NEW_NAME without a held old name: when `split` notes the reference, its entry is
+//    added beside the others; otherwise (its old-name record came before the position read from)
+//    as FILE_CREATE.
 //  - HARD_LINK_CHANGE alone: the link is added when linkExists says so (or cannot tell) and it is
 //    not there, removed when linkExists says it is gone.
 //  - FILE_CREATE: AddOrUpdate of the record's entry (a create seen again updates it).
@@ -141,7 +155,8 @@ struct JournalApplyOptions {
 // replayed from an older position give the lists that the exact position gives (with mayRepeat).
 // A fault stops applying and sets needsRebuild.
 JournalApplyResult ApplyJournalRecords(std::span<const JournalRecord> records, Tfileinfos1& files,
-                                       Tfileinfos1& dirs, const JournalApplyOptions& options = {});
+                                       Tfileinfos1& dirs, const JournalApplyOptions& options = {},
+                                       SplitRenames* split = nullptr);
 
 // Takes the removed elements out of both lists (before saving them, for one).
 void CompactIndex(Tfileinfos1& files, Tfileinfos1& dirs);

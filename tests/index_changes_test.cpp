@@ -53,6 +53,7 @@ JournalRecord R(std::uint32_t reason, const E& e) {
 
 struct Index {
     Tfileinfos1 files, dirs;
+    SplitRenames split; // from one batch to the next, as the window keeps it
     explicit Index(const std::vector<E>& entries) {
         for (const E& e : entries) (e.folder ? dirs : files).append(e.name, e.ref, e.parent);
     }
@@ -70,7 +71,7 @@ struct Index {
     }
     JournalApplyResult apply(const std::vector<JournalRecord>& records, JournalApplyOptions o = {}) {
         if (!o.rootReference) o.rootReference = kRoot;
-        return ApplyJournalRecords(records, files, dirs, o);
+        return ApplyJournalRecords(records, files, dirs, o, &split);
     }
 };
 
@@ -165,6 +166,12 @@ const Case kCases[] = {
      {{R(kLink | kClose, With(kA, 11, u"link.txt"))},
       {R(kOld, With(kA, 11, u"link.txt")), R(kNew | kClose, With(kA, 11, u"link2.txt"))}},
      BaseWith({With(kA, 11, u"link2.txt")})},
+    // The other link must stay: the new name comes beside it, it is not renamed.
+    {"OneLinkOfTwoRenamedAcrossTwoReads",
+     {{R(kLink | kClose, With(kA, 11, u"link.txt"))},
+      {R(kOld, With(kA, 11, u"link.txt"))},
+      {R(kNew | kClose, With(kA, 12, u"link.txt"))}},
+     BaseWith({With(kA, 12, u"link.txt")})},
     {"DeleteOfAFileTakesEveryName",
      {{R(kLink | kClose, With(kA, 11, u"link.txt"))}, {R(kDelete | kClose, kA)}},
      BaseWith({}, {kA})},

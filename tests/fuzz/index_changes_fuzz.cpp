@@ -74,11 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (e.folder ? dirs : files).append(e.name, e.ref, e.parent);
     }
     std::vector<JournalRecord> batch;
+    SplitRenames split; // kept from one batch to the next, as the window keeps it
     auto apply = [&] {
         JournalApplyOptions o;
         o.compactMinimum = compactEach ? 0 : ~std::size_t(0);
         o.compactShare = 0;
-        const JournalApplyResult r = ApplyJournalRecords(batch, files, dirs, o);
+        const JournalApplyResult r = ApplyJournalRecords(batch, files, dirs, o, &split);
         batch.clear();
         fuzz::Check(!r.needsRebuild, "records that follow the model fit the index");
         std::vector<Entry> live = LiveOf(files, dirs), expected = model;
