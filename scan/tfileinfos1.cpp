@@ -5,6 +5,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -189,6 +190,11 @@ std::vector<std::uint32_t> Tfileinfos1::wideIndices() const {
 }
 
 void Tfileinfos1::append(std::u16string_view name, std::uint64_t frn, std::uint64_t parent) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The units in memory are UTF-16LE: the vectorised test and copy of the scan's own names.
+        appendUtf16le(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), frn, parent);
+        return;
+    }
     std::size_t units = std::min(name.size(), kMaxNameUnits);
     bool wide = false;
     for (std::size_t i = 0; i < units; ++i) wide |= name[i] > 0xFF;

@@ -17,18 +17,25 @@ class IndexEditor::FileEntries {
         while (slots < references.size() * 2) slots *= 2;
         slots_.assign(slots, Slot{});
         mask_ = slots - 1;
-        // About one element in a hundred passes the filter for a batch's worth of numbers: the
-        // pass over the records costs a multiply and a bit test per element, in the cache.
-        filterShift_ = 64 - 20;
-        while (filterShift_ > 64 - 27 && (std::size_t(1) << (64 - filterShift_)) < references.size() * 64)
-            --filterShift_;
-        filter_.assign((std::size_t(1) << (64 - filterShift_)) / 64, 0);
         links_.reserve(references.size());
         for (std::uint64_t r : references) claim(r);
     }
 
     // Reads every element's number once and notes those of the batch.
     void gather(const Tfileinfos1& files) {
+        if (files.empty()) return;
+        // About one element in a hundred passes the filter for a batch's worth of numbers: the
+        // pass over the elements costs a multiply and a bit test per element, in the cache. Made
+        // here, for this pass only: numbers claimed later are found by a pass of their own.
+        filterShift_ = 64 - 20;
+        while (filterShift_ > 64 - 27 && (std::size_t(1) << (64 - filterShift_)) < count_ * 64)
+            --filterShift_;
+        filter_.assign((std::size_t(1) << (64 - filterShift_)) / 64, 0);
+        for (const Slot& slot : slots_) {
+            if (!slot.used) continue;
+            const std::size_t h = FilterHash(slot.number, filterShift_);
+            filter_[h >> 6] |= std::uint64_t(1) << (h & 63);
+        }
         const std::uint64_t* filter = filter_.data();
         const unsigned shift = filterShift_;
         files.forEachReference([&](std::size_t i, std::uint64_t number) {
@@ -39,7 +46,6 @@ class IndexEditor::FileEntries {
         });
     }
 
-    bool known(std::uint64_t number) const { return find(number) != nullptr; }
     // Adds a number not given at the start, with its entries found by a pass of its own.
     void learn(std::uint64_t number, const Tfileinfos1& files) {
         Slot& s = claim(number);
@@ -48,10 +54,15 @@ class IndexEditor::FileEntries {
         });
     }
 
-    template <typename F> void forEach(std::uint64_t number, F f) const {
-        const Slot* s = find(number);
-        if (s == nullptr) return;
-        for (std::uint32_t e = s->first; e != kNone; e = links_[e].next) f(std::size_t(links_[e].element));
+    // The number's slot: claimed, with its entries found by a pass of its own, when the number
+    // was not given at the start. One probe for a number the batch named.
+    std::uint32_t* entriesOf(std::uint64_t number, const Tfileinfos1& files) {
+        if (Slot* s = find(number)) return &s->first;
+        learn(number, files);
+        return &find(number)->first;
+    }
+    template <typename F> void forEach(const std::uint32_t* first, F f) const {
+        for (std::uint32_t e = *first; e != kNone; e = links_[e].next) f(std::size_t(links_[e].element));
     }
     void add(std::uint64_t number, std::size_t element) { link(claim(number), std::uint32_t(element)); }
     void remove(std::uint64_t number, std::size_t element) {
@@ -94,8 +105,6 @@ class IndexEditor::FileEntries {
         std::size_t s = Hash(number) & mask_;
         for (; slots_[s].used; s = (s + 1) & mask_)
             if (slots_[s].number == number) return slots_[s];
-        const std::size_t h = FilterHash(number, filterShift_);
-        filter_[h >> 6] |= std::uint64_t(1) << (h & 63);
         ++count_;
         slots_[s].used = true;
         slots_[s].number = number;
@@ -112,9 +121,10 @@ class IndexEditor::FileEntries {
             slots_[s] = o;
         }
     }
-    void link(Slot& s, std::uint32_t element) {
+    void link(Slot& s, std::uint32_t element) { link(&s.first, element); }
+    void link(std::uint32_t* first, std::uint32_t element) {
         // Appended at the end of the slot's chain, so that its entries stay in list order.
-        std::uint32_t* at = &s.first;
+        std::uint32_t* at = first;
         while (*at != kNone) at = &links_[*at].next;
         *at = std::uint32_t(links_.size());
         links_.push_back(Link{element, kNone});
@@ -124,7 +134,7 @@ class IndexEditor::FileEntries {
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
     std::vector<Link> links_;
-    std::vector<std::uint64_t> filter_; // a bit per hash of the numbers held: most elements miss
+    std::vector<std::uint64_t> filter_; // gather's: a bit per hash of the numbers held
     unsigned filterShift_ = 44;         // 64 minus the filter's bits, as a power of two
 };
 
@@ -151,8 +161,7 @@ const std::vector<std::size_t>& IndexEditor::EntriesOf(std::uint64_t reference, 
         }
         return out;
     }
-    if (!fileEntries_->known(reference)) fileEntries_->learn(reference, files_);
-    fileEntries_->forEach(reference, [&](std::size_t i) { out.push_back(i); });
+    fileEntries_->forEach(fileEntries_->entriesOf(reference, files_), [&](std::size_t i) { out.push_back(i); });
     return out;
 }
 
@@ -330,6 +339,7 @@ JournalApplyResult ApplyJournalRecords(std::span<const JournalRecord> records, T
                                        SplitRenames* split) {
     JournalApplyResult result;
     std::vector<std::uint64_t> fileReferences;
+    fileReferences.reserve(records.size());
     for (const JournalRecord& r : records)
         if (!IsDirectoryRecord(r) && (r.reason & kChanges)) fileReferences.push_back(r.fileReference);
     std::vector<HeldName> held;
