@@ -72,6 +72,8 @@ class LiveIndex {
     void FoldersChanged(SearchView& view, SearchState& state);
     // The drive whose tree is watched, 0 when none (the drive's removal closes the watch).
     char16_t WatchedDrive() const { return watchedDrive_; }
+    // The handle the watch holds open on its drive, 0 when none (see platform::FolderWatch).
+    std::uintptr_t WatchHandle() const { return watch_ ? watch_->DeviceHandle() : 0; }
     void CloseWatch();
 
     bool Rebuilding() const { return rebuild_.Busy(); }

@@ -498,6 +498,7 @@ void TForm1::EventBoundary(F&& handler) {
 }
 
 void TForm1::FinishDeferredClose() {
+    RegisterWatchHandle(); // the event may have started, moved or closed the watch
     // A build that arrived during a run that left by an error is taken now, by its message.
     if (live_ && live_->HandoverWaiting() && !SearchRunning() && hwnd_)
         PostMessageW(hwnd_, kIndexRebuilt, 0, 0);
@@ -635,10 +636,38 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // A watched drive about to go (or gone) lets go of it, so that the watch never keeps a removable
-// drive from being ejected; when a drive arrives, the index in memory is followed again.
+// drive from being ejected. The system asks first only through the watch's own handle, registered
+// below (DBT_DEVTYP_HANDLE); the volume broadcasts tell of drives that came or went. When a
+// removal is refused after all, or a drive arrives, the index in memory is followed again.
 void TForm1::OnDeviceChange(WPARAM event, LPARAM data) {
     const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-    if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_VOLUME) return;
+    if (header == nullptr) return;
+    if (header->dbch_devicetype == DBT_DEVTYP_HANDLE) {
+        const auto* handle = reinterpret_cast<const DEV_BROADCAST_HANDLE*>(data);
+        if (watchNotification_ == nullptr || handle->dbch_hdevnotify != watchNotification_) return;
+        switch (event) {
+        case DBT_DEVICEQUERYREMOVE:
+            // The handle must be closed before the answer, or the removal fails; the registration
+            // stays, so that a refused removal is told here too.
+            removalAsked_ = true;
+            live_->CloseWatch();
+            break;
+        case DBT_DEVICEQUERYREMOVEFAILED:
+            removalAsked_ = false;
+            UnregisterWatchHandle();
+            if (!SearchRunning()) live_->Follow(state_);
+            RegisterWatchHandle();
+            break;
+        case DBT_DEVICEREMOVEPENDING:
+        case DBT_DEVICEREMOVECOMPLETE:
+            removalAsked_ = false;
+            live_->CloseWatch();
+            UnregisterWatchHandle();
+            break;
+        }
+        return;
+    }
+    if (header->dbch_devicetype != DBT_DEVTYP_VOLUME) return;
     const DWORD units = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_unitmask;
     const char16_t watched = live_->WatchedDrive();
     const bool ours = watched >= u'A' && watched <= u'Z' && (units & (1u << (watched - u'A'))) != 0;
@@ -646,6 +675,29 @@ void TForm1::OnDeviceChange(WPARAM event, LPARAM data) {
         live_->CloseWatch();
     else if (event == DBT_DEVICEARRIVAL && !SearchRunning())
         live_->Follow(state_);
+    RegisterWatchHandle();
+}
+
+void TForm1::RegisterWatchHandle() {
+    if (!live_ || !hwnd_ || removalAsked_) return;
+    const std::uintptr_t handle = live_->WatchHandle();
+    if (handle == notifiedHandle_) return;
+    UnregisterWatchHandle();
+    if (handle == 0) return;
+    DEV_BROADCAST_HANDLE filter{};
+    filter.dbch_size = sizeof(filter);
+    filter.dbch_devicetype = DBT_DEVTYP_HANDLE;
+    filter.dbch_handle = reinterpret_cast<HANDLE>(handle);
+    // Without it the watch still works; the drive then waits for the volume broadcast instead of
+    // being let go of when the system asks.
+    watchNotification_ = RegisterDeviceNotificationW(hwnd_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (watchNotification_ != nullptr) notifiedHandle_ = handle;
+}
+
+void TForm1::UnregisterWatchHandle() {
+    if (watchNotification_ != nullptr) UnregisterDeviceNotification(watchNotification_);
+    watchNotification_ = nullptr;
+    notifiedHandle_ = 0;
 }
 
 LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -740,6 +792,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case WM_DESTROY:
         KillTimer(hwnd_, kFollowTimer);
+        UnregisterWatchHandle();
         if (quitOnDestroy_) PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:

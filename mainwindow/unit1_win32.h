@@ -105,6 +105,8 @@ class TForm1 {
     HWND RowTip() const { return rowTip_; }
     // How often the folder column's text has been built (once per row the list asks about).
     long long FolderTextsBuilt() const { return folderTextsBuilt_; }
+    // The device notification registered for the watch's handle; null when none.
+    HDEVNOTIFY WatchNotification() const { return watchNotification_; }
 
   private:
     class View;
@@ -117,6 +119,10 @@ class TForm1 {
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnNotify(const NMHDR& hdr, LPARAM lp);
     void OnDeviceChange(WPARAM event, LPARAM data);
+    // Keeps the device-notification registration in step with the watch's handle: the system
+    // then asks this window before the watched drive is removed (DBT_DEVICEQUERYREMOVE).
+    void RegisterWatchHandle();
+    void UnregisterWatchHandle();
     // Runs one handler; an exception that leaves it reaches the default error display here.
     template <class F>
     void EventBoundary(F&& handler);
@@ -158,6 +164,9 @@ class TForm1 {
     int shellIconRequests_ = 0;
     bool closeDeferred_ = false;
     bool quitOnDestroy_ = true;
+    HDEVNOTIFY watchNotification_ = nullptr; // registered for the watch's handle
+    std::uintptr_t notifiedHandle_ = 0;      // the handle it was registered for
+    bool removalAsked_ = false; // the system asked to remove the watched drive; the answer waits
 };
 
 // The one main window.

@@ -57,6 +57,10 @@ class FolderWatch {
     // Returns once its thread has ended, well under a second after the call; no callback runs
     // after it returns. Calling it again does nothing.
     virtual void Close() = 0;
+    // The handle the watch holds open on the drive (the Windows build's root handle), 0 when it
+    // holds none the system knows. The window registers it for device notifications, so that the
+    // system asks before the drive is removed and the watch can let go of it.
+    virtual std::uintptr_t DeviceHandle() const { return 0; }
 };
 
 // Starts watching the tree under `root` (a drive's root, "X:\"). Returns null, with the system's

@@ -94,6 +94,10 @@ class Win32FolderWatch final : public FolderWatch {
         if (folder_) folder_->reset();
     }
 
+    std::uintptr_t DeviceHandle() const override {
+        return folder_ ? reinterpret_cast<std::uintptr_t>(folder_->get()) : 0;
+    }
+
   private:
     // Issues one read; 0 or the error.
     std::uint32_t Arm() {

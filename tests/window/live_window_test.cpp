@@ -7,6 +7,10 @@
 #include "tests/win32/test_drive.h"
 #include "window_picture.h"
 
+#include <windows.h>
+
+#include <dbt.h>
+
 #include <algorithm>
 
 namespace windowtest {
@@ -118,6 +122,49 @@ TEST_F(LiveIndex, FilesCreatedAndDeletedWhileTheWindowIsOpenAppearAndGo) {
     SetText(form().Edit1, u"fresh");
     ClickSearch();
     EXPECT_EQ(Rows(), std::vector<std::u16string>{u"fresh report.txt"});
+}
+
+// The system asks before it removes the watched drive, through the handle the watch holds: the
+// watch lets go at once (a handle left open would make the removal fail), and follows the drive
+// again when the removal was refused after all.
+TEST_F(LiveIndex, TheWatchLetsGoOfItsDriveWhenTheSystemAsksToRemoveIt) {
+    Open(u"CTZ", true);
+    SetText(form().ComboBox1, u"T:\\");
+    SetText(form().Edit1, u"report");
+    ClickSearch();
+    ASSERT_EQ(form().Live().WatchedDrive(), u'T');
+    ASSERT_NE(form().Live().WatchHandle(), 0u);
+    HDEVNOTIFY notification = form().WatchNotification();
+    ASSERT_NE(notification, nullptr) << "the watch's handle is registered for device notifications";
+
+    auto send = [&](WPARAM event) {
+        DEV_BROADCAST_HANDLE b{};
+        b.dbch_size = sizeof(b);
+        b.dbch_devicetype = DBT_DEVTYP_HANDLE;
+        b.dbch_handle = reinterpret_cast<HANDLE>(form().Live().WatchHandle());
+        b.dbch_hdevnotify = notification;
+        return SendMessageW(form().Handle(), WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&b));
+    };
+    EXPECT_EQ(send(DBT_DEVICEQUERYREMOVE), TRUE); // the removal is not refused
+    EXPECT_EQ(form().Live().WatchedDrive(), 0);
+    EXPECT_EQ(form().Live().WatchHandle(), 0u);
+
+    send(DBT_DEVICEQUERYREMOVEFAILED);
+    ASSERT_EQ(form().Live().WatchedDrive(), u'T');
+    EXPECT_NE(form().WatchNotification(), nullptr);
+    ASSERT_TRUE(testdrive::MakeFile(u"late report.txt"));
+    const std::vector<std::u16string> expected =
+        Sorted({u"annual report.docx", u"late report.txt", u"old report.log"});
+    for (int i = 0; i < 200 && Sorted(Rows()) != expected; ++i) {
+        Pump();
+        Sleep(50);
+    }
+    EXPECT_EQ(Sorted(Rows()), expected);
+
+    notification = form().WatchNotification();
+    send(DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(form().Live().WatchedDrive(), 0);
+    EXPECT_EQ(form().WatchNotification(), nullptr);
 }
 
 } // namespace
