@@ -66,13 +66,15 @@ void writeRecords(platform::File& file, const Tfileinfos1& list, const AnsiNames
 }
 
 // Reads up to `count` records into `fresh`, which holds none yet; `sum` takes every whole record
-// read.
+// read. A set `stop` leaves before the next block.
 void readRecords(platform::File& file, std::size_t count, const AnsiNames& names,
-                 Tfileinfos1& fresh, const std::u16string& path, ByteChecksum* sum) {
+                 Tfileinfos1& fresh, const std::u16string& path, ByteChecksum* sum,
+                 const std::atomic<bool>* stop) {
     std::vector<std::uint8_t> block(kBlockRecords * kIndexRecordSize);
     Tfileinfos1::Latin1Appender to(fresh, count);
     std::size_t loaded = 0;
     while (loaded < count) {
+        if (stop && stop->load(std::memory_order_relaxed)) throw IndexLoadStopped{};
         std::uint64_t position = 0, size = 0;
         check(file.position(position), path);
         check(file.size(size), path);
@@ -215,7 +217,8 @@ namespace {
 // LoadIndexFile's work. With `expected`, a file of another length is not read at all (false, and
 // `list` as it was), and `sum` takes the bytes of the records read.
 bool loadFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codePage,
-              const IndexFileBinding* expected, ByteChecksum* sum) {
+              const IndexFileBinding* expected, ByteChecksum* sum,
+              const std::atomic<bool>* stop = nullptr) {
     platform::File file;
     check(file.open(path, platform::OpenMode::OpenExisting, platform::Sharing::ReadWriteDelete),
           path);
@@ -231,7 +234,10 @@ bool loadFile(const std::u16string& path, Tfileinfos1& list, std::uint32_t codeP
     const AnsiNames names(codePage);
     Tfileinfos1 fresh;
     try {
-        readRecords(file, count, names, fresh, path, sum);
+        readRecords(file, count, names, fresh, path, sum, stop);
+    } catch (const IndexLoadStopped&) {
+        // Nobody will look at the list: it is not worth filling up to its length.
+        throw;
     } catch (...) {
         fillFromPrevious(fresh, list, count);
         list = std::move(fresh);
@@ -318,7 +324,7 @@ void SaveIndex(const std::u16string& folder, char16_t drive, const Tfileinfos1& 
 }
 
 IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& fileList,
-                    Tfileinfos1& dirList, IndexOrigin& origin) {
+                    Tfileinfos1& dirList, IndexOrigin& origin, const std::atomic<bool>* stop) {
     const std::u16string files = IndexFilePath(folder, drive, IndexKind::Files);
     const std::u16string folders = IndexFilePath(folder, drive, IndexKind::Folders);
     if (!IndexFileExists(files)) return IndexLoad::Missing;
@@ -329,8 +335,8 @@ IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& f
     const std::uint32_t codePage = platform::AnsiCodePage();
     origin = IndexOrigin();
     if (!bound) {
-        loadFile(files, fileList, codePage, nullptr, nullptr);
-        loadFile(folders, dirList, codePage, nullptr, nullptr);
+        loadFile(files, fileList, codePage, nullptr, nullptr, stop);
+        loadFile(folders, dirList, codePage, nullptr, nullptr, stop);
         return IndexLoad::Loaded;
     }
     const auto incomplete = [&] {
@@ -339,10 +345,12 @@ IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& f
         return IndexLoad::Incomplete;
     };
     ByteChecksum filesSum, foldersSum;
-    if (!loadFile(files, fileList, codePage, &position.files, &filesSum)) return incomplete();
+    if (!loadFile(files, fileList, codePage, &position.files, &filesSum, stop))
+        return incomplete();
     if (IndexFileBinding{filesSum.length(), filesSum.value()} != position.files)
         return incomplete();
-    if (!loadFile(folders, dirList, codePage, &position.folders, &foldersSum)) return incomplete();
+    if (!loadFile(folders, dirList, codePage, &position.folders, &foldersSum, stop))
+        return incomplete();
     if (IndexFileBinding{foldersSum.length(), foldersSum.value()} != position.folders)
         return incomplete();
     origin = position.origin;

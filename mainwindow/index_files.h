@@ -19,6 +19,7 @@
 
 class SearchState;
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,8 +83,15 @@ void SaveIndex(const std::u16string& folder, char16_t drive, const Tfileinfos1& 
 //     at all); when both do, `origin` is what it records.
 // Raises EInOutError as LoadIndexFile does (a failure in "p.db" leaves `fileList` loaded), and
 // for a position file that is there but cannot be read.
+// `stop`, when given, is looked at before every block of records: once it is set the load leaves
+// by IndexLoadStopped, and whatever the two lists and `origin` hold then is no index and is to be
+// thrown away.
 IndexLoad LoadIndex(const std::u16string& folder, char16_t drive, Tfileinfos1& fileList,
-                    Tfileinfos1& dirList, IndexOrigin& origin);
+                    Tfileinfos1& dirList, IndexOrigin& origin,
+                    const std::atomic<bool>* stop = nullptr);
+
+// What a load asked to stop raises; no error: whoever set the flag wants nothing more from it.
+struct IndexLoadStopped {};
 
 // SaveIndex of the state's FileList, DirList and origin as the index of its IndexedDrive, in the
 // executable's folder; nothing at all when IndexedDrive is 'A'. Entries removed by applied changes

@@ -13,6 +13,8 @@
 #include "search/search_names.h"
 
 #include <charconv>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -108,11 +110,24 @@ Built Scan(SearchView& view, SearchState& state, WalkOutcome& walk) {
     return Built::Failed;
 }
 
+// The saved index of the state's drive into its lists: what the preload of that very drive read
+// (waiting for the rest of the read), or else read now.
+IndexLoad LoadSaved(SearchState& state, IndexPreload* preload) {
+    if (preload == nullptr || preload->Drive() != state.IndexedDrive) return loaddt(state);
+    const std::unique_ptr<PreloadedIndex> read = preload->Take();
+    if (!read) return loaddt(state);
+    if (read->error) std::rethrow_exception(read->error);
+    state.FileList = std::move(read->FileList);
+    state.DirList = std::move(read->DirList);
+    state.origin = read->origin;
+    return read->load;
+}
+
 // Makes sure the index of `letter` is in memory, by whichever way the options choose.
 // `savedIncomplete` tells that the saved index was there but its two files were not of one save,
 // so it was built anew instead.
 Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutcome& walk,
-                 bool& savedIncomplete) {
+                 bool& savedIncomplete, IndexPreload* preload) {
     if (letter == state.IndexedDrive) return Built::Kept;
     state.IndexedDrive = letter;
     state.origin = IndexOrigin{};
@@ -121,8 +136,11 @@ Built BuildIndex(SearchView& view, SearchState& state, char16_t letter, WalkOutc
     state.dirty = false;
     Built built;
     try {
-        if (!view.NewIndexChosen()) {
-            const IndexLoad load = loaddt(state);
+        const bool saved = !view.NewIndexChosen();
+        // The drive is built anew: what was read of its saved index would never be used.
+        if (!saved && preload != nullptr && preload->Drive() == letter) preload->Stop();
+        if (saved) {
+            const IndexLoad load = LoadSaved(state, preload);
             if (load == IndexLoad::Loaded) return Built::Loaded;
             savedIncomplete = load == IndexLoad::Incomplete;
         }
@@ -209,7 +227,7 @@ std::u16string CutOffText(char16_t driveLetter, std::uint32_t error) {
            u"），未保存索引";
 }
 
-void Run(SearchView& view, SearchState& state) {
+void Run(SearchView& view, SearchState& state, IndexPreload* preload) {
     const std::uint32_t start = view.TickCount();
     EmptyResults(view, state);
     const std::u16string drive = view.DriveText();
@@ -218,7 +236,7 @@ void Run(SearchView& view, SearchState& state) {
     const char16_t letter = drive[0];
     WalkOutcome walk;
     bool savedIncomplete = false;
-    const Built built = BuildIndex(view, state, letter, walk, savedIncomplete);
+    const Built built = BuildIndex(view, state, letter, walk, savedIncomplete, preload);
 
     // An index loaded or kept from before is brought up to date from the change journal before it
     // is searched, when it has a journal position; one that cannot be caught up that way is
@@ -273,7 +291,7 @@ void Run(SearchView& view, SearchState& state) {
 
 } // namespace
 
-void Button4Click(SearchView& view, SearchState& state) {
+void Button4Click(SearchView& view, SearchState& state, IndexPreload* preload) {
     // A streaming scan lets the window take input; a second run started from there would work on
     // the lists the first one is still filling, so it is refused.
     if (g_form != nullptr) return;
@@ -281,7 +299,7 @@ void Button4Click(SearchView& view, SearchState& state) {
     g_state = &state;
     try {
         view.RunStateChanged(true);
-        Run(view, state);
+        Run(view, state, preload);
     } catch (...) {
         g_form = nullptr;
         g_state = nullptr;
@@ -331,8 +349,9 @@ void RefreshResults(SearchView& view, SearchState& state, const std::function<vo
     view.SelectRow(found);
 }
 
-void Edit1KeyDown(SearchView& view, SearchState& state, std::uint16_t key) {
-    if (key == kEnterKey) Button4Click(view, state);
+void Edit1KeyDown(SearchView& view, SearchState& state, std::uint16_t key,
+                  IndexPreload* preload) {
+    if (key == kEnterKey) Button4Click(view, state, preload);
 }
 
 void OnScanEntry(const TFileInfo& entry) {

@@ -7,6 +7,7 @@
 // any UI toolkit.
 #pragma once
 
+#include "mainwindow/index_preload.h"
 #include "mainwindow/search_state.h"
 #include "mainwindow/search_view.h"
 #include "scan/file_info.h"
@@ -54,7 +55,14 @@
 // Errors: an EInOutError of the index files leaves the run. A load error leaves it before the rows
 // or the status texts change; a save error after both status texts are set, with the index and the
 // results kept.
-void Button4Click(SearchView& view, SearchState& state);
+//
+// `preload`, when given, may hold the saved index of a drive being read, or read already, since the
+// window came up. A run that loads the saved index of that very letter waits for what is left of
+// that read and takes its result instead of reading the files again, and from there goes on as
+// with a load of its own: the same outcomes, texts and errors (an error the read met is raised
+// now). A run that builds that letter anew ("新建文件索引") drops it; a run of another letter
+// leaves it alone and does not wait for it.
+void Button4Click(SearchView& view, SearchState& state, IndexPreload* preload = nullptr);
 
 // The results follow the index: the last search (its text and folder option, as the run that made
 // it read them) runs again over the index in memory, never building one; the rows and panel 0 are
@@ -76,7 +84,8 @@ std::u16string UnreadableText(char16_t driveLetter, std::uint32_t error);
 
 // The search box's key handler: Enter (13) runs Button4Click whatever Shift, Ctrl and Alt say;
 // every other key is left alone.
-void Edit1KeyDown(SearchView& view, SearchState& state, std::uint16_t key);
+void Edit1KeyDown(SearchView& view, SearchState& state, std::uint16_t key,
+                  IndexPreload* preload = nullptr);
 
 // The streaming scan's callback: appends the entry to the running state's DirList (a folder) or
 // FileList (a file), in delivery order. For each file it counts ScanCount up, shows the progress on

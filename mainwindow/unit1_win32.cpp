@@ -7,6 +7,7 @@
 #include "mainwindow/dpi_win32.h"
 #include "mainwindow/error_display_win32.h"
 #include "mainwindow/index_files.h"
+#include "mainwindow/preload_steps.h"
 #include "mainwindow/resource_ids.h"
 #include "mainwindow/row_actions.h"
 #include "mainwindow/row_path_texts.h"
@@ -38,6 +39,8 @@ constexpr UINT kDeferredClose = WM_APP + 1;
 constexpr UINT kIndexRebuilt = WM_APP + 2;
 // The watch of a walked drive's tree has reported; its folders wait in the live index.
 constexpr UINT kFoldersChanged = WM_APP + 3;
+// The saved index read since the start is there (or could not be read); it waits in the preload.
+constexpr UINT kIndexPreloaded = WM_APP + 4;
 // Once a second a scanned index reads its change journal.
 constexpr UINT_PTR kFollowTimer = 1;
 constexpr UINT kFollowMilliseconds = 1000;
@@ -226,6 +229,9 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& option
     // The build's thread only posts: the window's thread takes the result (BuildFinished).
     form->live_ = std::make_unique<LiveIndex>([hwnd] { PostMessageW(hwnd, kIndexRebuilt, 0, 0); });
     form->live_->SetWatchNotify([hwnd] { PostMessageW(hwnd, kFoldersChanged, 0, 0); });
+    form->preload_ = std::make_unique<IndexPreload>(
+        [hwnd] { PostMessageW(hwnd, kIndexPreloaded, 0, 0); },
+        options.preloadLoader ? options.preloadLoader : IndexPreload::Loader(LoadSavedIndex));
     SetTimer(hwnd, kFollowTimer, kFollowMilliseconds, nullptr);
 
     form->CreateControls();
@@ -234,6 +240,10 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, const Options& option
     form->Layout(client.right, client.bottom); // the status bar's panels exist before their texts
     Form1 = form.get();
     form->EventBoundary([&] { form->FormCreate(); });
+    // The saved index is read while the user types the first search.
+    form->EventBoundary([&] {
+        StartPreload(*form->view_, *form->preload_, ExecutableFolder(platform::ModuleFileName()));
+    });
     return form;
 }
 
@@ -462,7 +472,7 @@ void TForm1::FormCreate() {
         SetWindowTextW(ComboBox1, L"");
     }
 
-    view_->SetStatusText(1, u"青岚软件工作室，专业定做各类软件");
+    view_->SetStatusText(1, std::u16string(kMakerText));
 }
 
 void TForm1::FormClose() {
@@ -474,12 +484,14 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button4Click() {
-    ::Button4Click(*view_, state_);
+    ::Button4Click(*view_, state_, preload_.get());
+    SettlePreload(*view_, state_, *preload_);
     if (followIndex_) live_->AfterRun(*view_, state_);
 }
 
 void TForm1::Edit1KeyDown(std::uint16_t key) {
-    ::Edit1KeyDown(*view_, state_, key);
+    ::Edit1KeyDown(*view_, state_, key, preload_.get());
+    SettlePreload(*view_, state_, *preload_);
     if (followIndex_) live_->AfterRun(*view_, state_);
 }
 
@@ -757,6 +769,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             saved = true;
         });
         if (saved) {
+            // A saved index still being read is given up: nothing half-read stays.
+            preload_->Stop();
             if (SearchRunning()) {
                 // The running search keeps using the window until it returns; the user sees the
                 // window go at once. Background work stops now; what was followed is saved once
@@ -777,6 +791,9 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case kIndexRebuilt:
         EventBoundary([this] { live_->BuildFinished(*view_, state_); });
+        return 0;
+    case kIndexPreloaded:
+        EventBoundary([this] { SettlePreload(*view_, state_, *preload_); });
         return 0;
     case kFoldersChanged:
         EventBoundary([this] { live_->FoldersChanged(*view_, state_); });

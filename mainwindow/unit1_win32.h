@@ -8,6 +8,7 @@
 #pragma once
 
 #include "mainwindow/icon_cache.h"
+#include "mainwindow/index_preload.h"
 #include "mainwindow/live_index.h"
 #include "mainwindow/result_list_win32.h"
 #include "mainwindow/search_state.h"
@@ -24,6 +25,7 @@ class TForm1 {
     // What the start reads from the machine, replaceable by tests.
     struct Options {
         std::function<std::u16string()> fixedDriveLetters; // GetFixedDriveLetters when empty
+        IndexPreload::Loader preloadLoader;                 // LoadSavedIndex when empty
     };
 
     // Creates the window hidden and runs FormCreate; Show() shows it centred on the screen.
@@ -92,6 +94,9 @@ class TForm1 {
     // it off, so that no background build changes what they look at.
     void FollowIndex(bool on) { followIndex_ = on; }
 
+    // The saved index read since the window came up, until a search takes it.
+    IndexPreload& Preload() { return *preload_; }
+
     // For tests: the rows as the list view shows them, and how often the popup menu has opened.
     ResultRows& Rows() { return rows_; }
     int PopupMenuOpens() const { return popupOpens_; }
@@ -158,6 +163,7 @@ class TForm1 {
     std::unique_ptr<View> view_;
     // Declared after the state and the view: its background work is stopped before they go.
     std::unique_ptr<LiveIndex> live_;
+    std::unique_ptr<IndexPreload> preload_;
     bool followIndex_ = true;
     ResultRows rows_;
     int popupOpens_ = 0;

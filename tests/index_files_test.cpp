@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -452,6 +454,74 @@ TEST_F(IndexFilesTest, SavedOriginComesBackWithThePair) {
         ExpectSameList(dirList, dirs);
         ExpectOrigin(loaded, origin);
     }
+}
+
+// A load asked to stop (the window closing while the saved index is read) leaves before the next
+// block of records: it reads nothing more, of this file or the next, with or without a position
+// file.
+struct StopCase {
+    const char* name;
+    const char16_t* stopIn; // the file whose first block sets the flag; null: set before the load
+    bool bound;             // a position file binds the pair
+};
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadStopTest : public IndexFilesTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(LoadStopTest, LeavesBeforeTheNextBlock) {
+    const StopCase& c = GetParam();
+    // Two whole blocks and a few records more in each file.
+    SaveIndex(folder.windows(), u'C', Numbered(u"file", 2 * 4096 + 5, 10),
+              Numbered(u"dir", 2 * 4096 + 5, 20000), ScannedOrigin());
+    if (!c.bound) fs::remove(host("Cs.db"));
+    std::atomic<bool> stop{c.stopIn == nullptr};
+    std::size_t neverReached = 0;
+    if (c.stopIn != nullptr) {
+        platform::FileFault first = Fault(platform::FileStep::Read, 0, 0, c.stopIn, UINT32_MAX);
+        first.action = [&stop] { stop = true; };
+        platform::InjectFileFault(first);
+        // The block after it, which a stopped load never asks for.
+        platform::InjectFileFault(Fault(platform::FileStep::Read, 23, 0, c.stopIn));
+        ++neverReached;
+    } else {
+        platform::InjectFileFault(Fault(platform::FileStep::Read, 23, 0, u"Cf.db"));
+        ++neverReached;
+    }
+    if (c.stopIn == nullptr || std::u16string_view(c.stopIn) == u"Cf.db") {
+        platform::InjectFileFault(Fault(platform::FileStep::Open, 5, 0, u"Cp.db"));
+        ++neverReached;
+    }
+    Tfileinfos1 fileList, dirList;
+    IndexOrigin origin;
+
+    EXPECT_THROW(LoadIndex(folder.windows(), u'C', fileList, dirList, origin, &stop), IndexLoadStopped);
+
+    EXPECT_EQ(platform::PendingFileFaults(), neverReached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LoadStopTest,
+    testing::Values(StopCase{"before_the_load", nullptr, true},
+                    StopCase{"before_the_load_unbound", nullptr, false},
+                    StopCase{"in_the_file_list", u"Cf.db", true},
+                    StopCase{"in_the_file_list_unbound", u"Cf.db", false},
+                    StopCase{"in_the_folder_list", u"Cp.db", true},
+                    StopCase{"in_the_folder_list_unbound", u"Cp.db", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A load with a stop flag that is never set reads the pair as one without.
+TEST_F(IndexFilesTest, UnsetStopFlagChangesNothing) {
+    const Tfileinfos1 files = Numbered(u"file", 2 * 4096 + 5, 10), dirs = Numbered(u"dir", 300, 20);
+    SaveIndex(folder.windows(), u'C', files, dirs, ScannedOrigin());
+    std::atomic<bool> stop{false};
+    Tfileinfos1 fileList, dirList;
+    IndexOrigin origin;
+    ASSERT_EQ(LoadIndex(folder.windows(), u'C', fileList, dirList, origin, &stop), IndexLoad::Loaded);
+    ExpectSameList(fileList, files);
+    ExpectSameList(dirList, dirs);
+    ExpectOrigin(origin, ScannedOrigin());
 }
 
 // Changes applied in memory leave removed entries in place until a compaction; a file has no room

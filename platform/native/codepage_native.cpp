@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -25,7 +24,7 @@ bool singleByte(std::uint32_t codePage) {
            (codePage >= 28591 && codePage <= 28605) || codePage == 437 || codePage == 850;
 }
 
-// One converter per direction and code page, opened on first use and kept for the run.
+// One converter per direction and code page, opened on first use and kept for the thread's life.
 class Converters {
   public:
     ~Converters() {
@@ -33,7 +32,6 @@ class Converters {
             if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     }
     iconv_t get(std::uint32_t codePage, bool toWide) {
-        std::lock_guard<std::mutex> guard(lock_);
         auto key = std::make_pair(codePage, toWide);
         auto it = open_.find(key);
         if (it != open_.end()) return it->second;
@@ -45,12 +43,14 @@ class Converters {
     }
 
   private:
-    std::mutex lock_;
     std::map<std::pair<std::uint32_t, bool>, iconv_t> open_;
 };
 
+// A converter carries the state of the conversion it is in, so two threads must never share one
+// (a saved index is read on a thread of its own while the window's thread saves another); the
+// system's calls keep no such state.
 Converters& converters() {
-    static Converters c;
+    thread_local Converters c;
     return c;
 }
 

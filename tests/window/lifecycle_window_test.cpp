@@ -69,7 +69,7 @@ TEST_F(Lifecycle, TheProgramEndsWithExitCodeZeroAndItsWindowGone) {
     WriteFile("set.ini", "[set]\r\np=D:\\\r\nm=1\r\nn=1\r\n");
     bool shown = false;
     std::size_t rows = 0;
-    const int code = RunApplication(GetModuleHandleW(nullptr), TForm1::Options{[] { return std::u16string(u"CDE"); }},
+    const int code = RunApplication(GetModuleHandleW(nullptr), TForm1::Options{[] { return std::u16string(u"CDE"); }, {}},
                                     [&](TForm1& f) {
                                         shown = IsWindowVisible(f.Handle()) != FALSE;
                                         SetText(f.Edit1, u"doc");
