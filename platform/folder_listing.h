@@ -73,7 +73,7 @@ struct ListedEntry {
 // folder was read.
 struct FolderContents {
     // The opened folder's volume serial number (device number natively); 0 when the system names
-    // none (Wine, for /proc and /sys, which also share folder ids).
+    // none (Wine, for /proc and /sys, which also share folder ids), or when it was not asked for.
     std::uint64_t volume = 0;
     std::uint64_t id = 0;     // the opened folder's own id; 0 when the system gives none
     std::vector<ListedEntry> entries;
@@ -96,6 +96,12 @@ struct FolderContents {
     }
 };
 
+// Whether a listing also reads which volume the folder is on. A plain folder is on the volume of
+// the folder that holds it, so a walk asks only for the folders where it may change: the root, and
+// folders behind a reparse point it enters. (Under Wine the volume is a round trip to another
+// process, the largest part of a folder's listing.)
+enum class FolderVolume { Read, Inherited };
+
 // Lists folders for one walk. Not shared between walks: it may keep a buffer between listings.
 class FolderLister {
   public:
@@ -105,8 +111,9 @@ class FolderLister {
     // listed was replaced, by a link or another folder, before it was opened), nothing is read and
     // the result is kErrorFolderReplaced. Returns 0, or the error code of the call that failed; a
     // listing that fails partway keeps the entries read before the failure.
+    // With FolderVolume::Inherited, `out.volume` may be left 0.
     virtual std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
-                               FolderContents& out) = 0;
+                               FolderContents& out, FolderVolume volume = FolderVolume::Read) = 0;
     // The id of the folder at `path` itself (for a drive's root, which no listing names), opened
     // as List opens it. Returns 0 or the error code.
     virtual std::uint32_t FolderId(const std::u16string& path, std::uint64_t& id) = 0;

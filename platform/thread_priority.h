@@ -7,5 +7,7 @@ namespace platform {
 // disk and memory priority), so that long work on it does not slow the machine.
 void BeginBackgroundWork();
 void EndBackgroundWork();
+// Whether the calling thread is between the two: threads it starts for the same work follow it.
+bool InBackgroundWork();
 
 } // namespace platform

@@ -1,18 +1,19 @@
 #include "scan/folder_walk.h"
 
 #include "platform/folder_listing.h"
+#include "platform/folder_reads.h"
 #include "scan/assigned_reference.h"
+#include "scan/folder_entry_kind.h"
+#include "scan/folder_reads_ahead.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// The longest path the system opens (32,767 units with the long-path prefix), less room for it.
-constexpr std::size_t kMaxFolderPath = 32760;
 
 // Hands out the numbers entries are delivered with.
 class Numbering {
@@ -41,10 +42,14 @@ class Numbering {
     std::uint64_t count_ = 0;
 };
 
+constexpr std::uint64_t kVolumeToRead = ~std::uint64_t(0);
+
 struct PendingFolder {
     std::u16string path; // in the exact form, with a final "\"
     std::uint64_t id;    // as its parent listed it; 0 when none was given
     std::uint64_t number;
+    std::uint64_t volume; // the volume it is on, kVolumeToRead when its listing must say
+    FolderReadsAhead::JobPtr ahead; // its reading, when folders are read ahead
 };
 
 // The folders entered so far, by volume and id.
@@ -132,54 +137,80 @@ bool Walk(const std::u16string& rootPath, FolderWalkReport& report, Deliver&& de
         return false;
     };
 
+    // The walk's own thread is one of the readers: it reads the folder it enters when no other
+    // reader has begun it, while the others read the folders that come after it.
+    const unsigned atOnce = platform::FoldersReadAtOnce(rootPath);
+    std::optional<FolderReadsAhead> ahead;
+    if (atOnce > 1) ahead.emplace(atOnce - 1);
+
     platform::FolderContents contents;
+    FolderReadsAhead::Listing listing; // the folders read ahead in the folder entered
     EnteredFolders entered;
     std::vector<PendingFolder> pending;
-    pending.push_back({root, rootId, numbering.Folder(rootId)});
+    pending.push_back({root, rootId, numbering.Folder(rootId), kVolumeToRead,
+                       ahead ? ahead->Ask(root, rootId, platform::FolderVolume::Read) : nullptr});
     report.assignedNumbers = 0; // counts delivered entries; the root is not one
     bool atRoot = true;
 
     while (!pending.empty()) {
         const PendingFolder folder = std::move(pending.back());
         pending.pop_back();
-        const std::uint32_t error = lister->List(folder.path, folder.id, contents);
+        if (folder.ahead) {
+            listing = ahead->Take(*folder.ahead, *lister, contents);
+        } else {
+            listing.error = lister->List(folder.path, folder.id, contents,
+                                         folder.volume == kVolumeToRead
+                                             ? platform::FolderVolume::Read
+                                             : platform::FolderVolume::Inherited);
+            listing.folders.clear();
+        }
+        const std::uint32_t error = listing.error;
         if (error != 0 && atRoot && contents.entries.empty()) {
             report.rootError = error;
             return false;
         }
         atRoot = false;
         if (error != 0 && cutOff(error)) return false;
-        if (!entered.Enter(contents.volume, contents.id)) {
+        const std::uint64_t volume =
+            folder.volume == kVolumeToRead ? contents.volume : folder.volume;
+        if (!entered.Enter(volume, contents.id)) {
             ++report.foldersEnteredBefore;
+            if (ahead) ahead->Drop(listing.folders);
             continue;
         }
         ++report.foldersRead;
         if (error != 0) ++report.foldersSkipped;
 
         const std::size_t firstChild = pending.size();
+        std::size_t folderIndex = 0;
         for (const platform::ListedEntry& e : contents.entries) {
             const std::u16string_view name = contents.name(e);
             const bool directory = (e.attributes & platform::kFileAttributeDirectory) != 0;
             const std::uint64_t number = directory ? numbering.Folder(e.id) : numbering.File(e.id);
             ++report.entries;
             deliver(name, directory, number, folder.number);
-            if (!directory) continue;
-            // A name surrogate (junction, symbolic link, mount point) leads elsewhere; any other
-            // tag (a cloud placeholder) is this folder with its data kept elsewhere. A tag that
-            // could not be read is taken for a link.
-            if ((e.attributes & platform::kFileAttributeReparsePoint) &&
-                (e.reparseTag == 0 || (e.reparseTag & platform::kReparseTagNameSurrogate))) {
+            switch (KindOf(e, folder.path.size())) {
+            case EntryKind::File:
+                continue;
+            case EntryKind::Link:
                 ++report.linksNotEntered;
                 continue;
-            }
-            if (folder.path.size() + name.size() + 1 > kMaxFolderPath) {
+            case EntryKind::TooLong:
                 ++report.foldersSkipped;
                 continue;
+            case EntryKind::Folder:
+                break;
             }
             std::u16string path;
             path.reserve(folder.path.size() + name.size() + 1);
             path.append(folder.path).append(name).push_back(u'\\');
-            pending.push_back({std::move(path), e.id, number});
+            // Whoever read this folder asked for its folders, in this order.
+            FolderReadsAhead::JobPtr read =
+                folderIndex < listing.folders.size() ? listing.folders[folderIndex] : nullptr;
+            ++folderIndex;
+            const std::uint64_t childVolume =
+                VolumeOf(e) == platform::FolderVolume::Read ? kVolumeToRead : volume;
+            pending.push_back({std::move(path), e.id, number, childVolume, std::move(read)});
         }
         // Entered in the order they were listed.
         std::reverse(pending.begin() + std::ptrdiff_t(firstChild), pending.end());

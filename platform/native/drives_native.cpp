@@ -8,4 +8,7 @@ std::uint32_t LogicalDriveMask() { return 0; }
 
 std::uint32_t DriveType(const std::u16string&) { return kDriveNoRootDir; }
 
+// The stand-in's folders are read as from a fixed drive of unknown kind.
+SeekPenalty DriveSeekPenalty(const std::u16string&) { return SeekPenalty::Unknown; }
+
 } // namespace platform::sys

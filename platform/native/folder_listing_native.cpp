@@ -88,8 +88,9 @@ bool IsDotOrDotDot(const char* name) {
 
 class NativeFolderLister final : public FolderLister {
   public:
-    std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
-                       FolderContents& out) override {
+    // The device number comes with the folder's inode number: it is always given.
+    std::uint32_t List(const std::u16string& path, std::uint64_t expectedId, FolderContents& out,
+                       FolderVolume) override {
         out.clear();
         const std::string p = HostPathAsRead(path);
         // A link is opened as itself, and a link is no folder to list.

@@ -6,6 +6,7 @@
 #include "platform/win32/wide_text_win32.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstddef>
 
@@ -46,6 +47,18 @@ DWORD Identify(HANDLE file, std::uint64_t& volume, std::uint64_t& id) {
     return 0;
 }
 
+// The opened file's index alone: the number GetFileInformationByHandle gives as nFileIndex,
+// without the volume query that call also makes.
+DWORD IdentifyFile(HANDLE file, std::uint64_t& id) {
+    IO_STATUS_BLOCK io{};
+    FILE_INTERNAL_INFORMATION info{};
+    const NTSTATUS status =
+        NtQueryInformationFile(file, &io, &info, sizeof info, FileInternalInformation);
+    if (status < 0) return RtlNtStatusToDosError(status);
+    id = std::uint64_t(info.IndexNumber.QuadPart);
+    return 0;
+}
+
 bool IsDotOrDotDot(const WCHAR* name, std::size_t units) {
     return (units == 1 && name[0] == L'.') || (units == 2 && name[0] == L'.' && name[1] == L'.');
 }
@@ -54,14 +67,17 @@ class Win32FolderLister final : public FolderLister {
   public:
     Win32FolderLister() : storage_(new std::uint64_t[kBufferBytes / 8]) {}
 
-    std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
-                       FolderContents& out) override {
+    std::uint32_t List(const std::u16string& path, std::uint64_t expectedId, FolderContents& out,
+                       FolderVolume volume) override {
         out.clear();
         const std::u16string p = LongPathForm(path);
         Handle folder(CreateFileW(W(p), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
                                   nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
         if (folder.get() == INVALID_HANDLE_VALUE) return GetLastError();
-        if (const DWORD error = Identify(folder.get(), out.volume, out.id)) return error;
+        const DWORD identified = volume == FolderVolume::Read
+                                     ? Identify(folder.get(), out.volume, out.id)
+                                     : IdentifyFile(folder.get(), out.id);
+        if (identified != 0) return identified;
         if (expectedId != 0 && out.id != expectedId) return kErrorFolderReplaced;
 
         auto* buffer = reinterpret_cast<std::uint8_t*>(storage_.get());

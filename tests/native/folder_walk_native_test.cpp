@@ -2,6 +2,7 @@
 // ids). What it must find is what `find` lists for the same tree.
 #include "scan/assigned_reference.h"
 #include "platform/folder_listing.h"
+#include "platform/folder_reads.h"
 #include "scan/folder_walk.h"
 #include "support/folder_lister_stub.h"
 #include "support/temp_folder.h"
@@ -18,7 +19,9 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <new>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -94,16 +97,70 @@ std::uint64_t Inode(const fs::path& p) {
     return st.st_ino;
 }
 
-struct FolderWalkNative : testing::Test {
+// The walk reads one folder at a time, or several at once (FolderReadsAhead); every test of a
+// tree that does not change while it is walked runs at both degrees, and must see the same.
+constexpr unsigned kDegrees[] = {1, platform::kFoldersReadAtOnce};
+
+class WalkedTree : public testing::Test {
+  protected:
     void SetUp() override {
         MakeTree(tree.host());
         expected = FindTree(tree.host());
     }
+    void TearDown() override { platform::SetFoldersReadAtOnce(previous_); }
+    void ReadAtOnce(unsigned n) {
+        atOnce = n;
+        previous_ = platform::SetFoldersReadAtOnce(n);
+    }
+    // Hooks for a walk at the test's degree.
+    FolderListerHooks Hooks() const {
+        FolderListerHooks hooks;
+        hooks.foldersReadAtOnce = atOnce;
+        return hooks;
+    }
     TempFolder tree;
     std::vector<PathEntry> expected;
+    unsigned atOnce = 1;
+
+  private:
+    unsigned previous_ = 0;
 };
 
-TEST_F(FolderWalkNative, PathsRebuiltFromTheListsAreTheTree) {
+std::string DegreeName(unsigned n) { return n == 1 ? "one_at_a_time" : std::to_string(n) + "_at_once"; }
+
+class FolderWalkNative : public WalkedTree, public testing::WithParamInterface<unsigned> {
+  protected:
+    void SetUp() override {
+        WalkedTree::SetUp();
+        ReadAtOnce(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Degrees, FolderWalkNative, testing::ValuesIn(kDegrees),
+                         [](const auto& info) { return DegreeName(info.param); });
+
+// A table of cases, each at both degrees.
+template <typename Case>
+class CaseAtEachDegree : public WalkedTree,
+                         public testing::WithParamInterface<std::tuple<Case, unsigned>> {
+  protected:
+    void SetUp() override {
+        WalkedTree::SetUp();
+        ReadAtOnce(std::get<1>(this->GetParam()));
+    }
+    const Case& Param() const { return std::get<0>(this->GetParam()); }
+};
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<std::tuple<Case, unsigned>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + DegreeName(std::get<1>(info.param));
+}
+
+// Changes made to the tree between two particular listings: only a walk that reads each folder
+// when it enters it orders them, so these run one folder at a time.
+class WalkedTreeChanging : public WalkedTree {};
+
+TEST_P(FolderWalkNative, PathsRebuiltFromTheListsAreTheTree) {
     Tfileinfos1 files, dirs;
     FolderWalkReport report;
     ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs, &report));
@@ -116,7 +173,7 @@ TEST_F(FolderWalkNative, PathsRebuiltFromTheListsAreTheTree) {
     EXPECT_EQ(report.rootError, 0u);
 }
 
-TEST_F(FolderWalkNative, BulkAndStreamingDeliverTheSameEntries) {
+TEST_P(FolderWalkNative, BulkAndStreamingDeliverTheSameEntries) {
     Tfileinfos1 files, dirs;
     ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs));
     bool ok = false;
@@ -127,7 +184,40 @@ TEST_F(FolderWalkNative, BulkAndStreamingDeliverTheSameEntries) {
     EXPECT_EQ(walkpaths::FoldersThenFiles(streamed), walkpaths::Entries(files, dirs));
 }
 
-TEST_F(FolderWalkNative, ReferenceNumbersAreTheInodesAndLinkedNamesShareOne) {
+// Reading ahead moves only when a folder is read: every degree delivers the same entries, with the
+// same numbers, in the same order, as reading one folder at a time.
+TEST_F(WalkedTree, EveryDegreeDeliversWhatOneAtATimeDelivers) {
+    ReadAtOnce(1);
+    bool ok = false;
+    FolderWalkReport one;
+    const std::vector<Delivered> reference = walkpaths::WalkStreaming(tree.windows(), ok, &one);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(reference.size(), expected.size());
+    for (unsigned n : {2u, 3u, 4u, 8u, 16u}) {
+        platform::SetFoldersReadAtOnce(n);
+        FolderWalkReport report;
+        EXPECT_EQ(walkpaths::WalkStreaming(tree.windows(), ok, &report), reference) << n;
+        EXPECT_TRUE(ok) << n;
+        EXPECT_EQ(report.foldersRead, one.foldersRead) << n;
+        EXPECT_EQ(report.linksNotEntered, one.linksNotEntered) << n;
+    }
+}
+
+// Running out of memory while a folder is read, wherever it is read, reaches the walk's caller.
+TEST_P(FolderWalkNative, OutOfMemoryWhileReadingReachesTheCaller) {
+    const std::u16string wide = tree.windows() + u"wide\\";
+    FolderListerHooks hooks = Hooks();
+    hooks.editListing = [&](const std::u16string& path, platform::FolderContents&) {
+        if (path == wide) throw std::bad_alloc();
+    };
+    ScopedFolderLister lister(hooks);
+    Tfileinfos1 files, dirs;
+    EXPECT_THROW(FolderWalkTree(tree.windows(), files, dirs), std::bad_alloc);
+    bool ok = false;
+    EXPECT_THROW(walkpaths::WalkStreaming(tree.windows(), ok), std::bad_alloc);
+}
+
+TEST_P(FolderWalkNative, ReferenceNumbersAreTheInodesAndLinkedNamesShareOne) {
     Tfileinfos1 files, dirs;
     ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs));
     const std::uint64_t rootInode = Inode(tree.host());
@@ -150,7 +240,7 @@ TEST_F(FolderWalkNative, ReferenceNumbersAreTheInodesAndLinkedNamesShareOne) {
     EXPECT_EQ(byName[u"back"], Inode(tree.host() / "loop" / "inner" / "back"));
 }
 
-TEST_F(FolderWalkNative, LinksToFoldersAreFoldersThatAreNotEntered) {
+TEST_P(FolderWalkNative, LinksToFoldersAreFoldersThatAreNotEntered) {
     Tfileinfos1 files, dirs;
     ASSERT_TRUE(FolderWalkTree(tree.windows(), files, dirs));
     const std::vector<PathEntry> paths = walkpaths::RebuiltPaths(files, dirs);
@@ -172,16 +262,12 @@ struct IdCase {
     bool filesKeepTheirIds; // a file's repeated id is kept; a missing or tagged one is not
 };
 
-class RepeatedIds : public testing::TestWithParam<IdCase> {
-  protected:
-    void SetUp() override { MakeTree(tree.host()); }
-    TempFolder tree;
-};
+class RepeatedIds : public CaseAtEachDegree<IdCase> {};
 
 TEST_P(RepeatedIds, PathsStillRebuildAndFolderNumbersAreUnique) {
     const std::vector<PathEntry> expected = FindTree(tree.host());
-    FolderListerHooks hooks;
-    hooks.mapId = GetParam().map;
+    FolderListerHooks hooks = Hooks();
+    hooks.mapId = Param().map;
     ScopedFolderLister lister(hooks);
     Tfileinfos1 files, dirs;
     FolderWalkReport report;
@@ -199,10 +285,10 @@ TEST_P(RepeatedIds, PathsStillRebuildAndFolderNumbersAreUnique) {
             if (IsAssignedReference(list->fileReferenceNumber(i))) ++assigned;
     EXPECT_EQ(assigned, report.assignedNumbers);
 
-    const std::uint64_t fileId = GetParam().map(Inode(tree.host() / "links" / "original.txt"));
+    const std::uint64_t fileId = Param().map(Inode(tree.host() / "links" / "original.txt"));
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files.name(i) != std::u16string_view(u"second.txt")) continue;
-        if (GetParam().filesKeepTheirIds) {
+        if (Param().filesKeepTheirIds) {
             EXPECT_EQ(files.fileReferenceNumber(i), fileId);
         } else {
             EXPECT_TRUE(IsAssignedReference(files.fileReferenceNumber(i)));
@@ -212,23 +298,24 @@ TEST_P(RepeatedIds, PathsStillRebuildAndFolderNumbersAreUnique) {
 
 INSTANTIATE_TEST_SUITE_P(
     FolderWalkNative, RepeatedIds,
-    testing::Values(IdCase{"none", [](std::uint64_t) -> std::uint64_t { return 0; }, false},
+    testing::Combine(testing::Values(IdCase{"none", [](std::uint64_t) -> std::uint64_t { return 0; }, false},
                     IdCase{"one", [](std::uint64_t) -> std::uint64_t { return 42; }, true},
                     IdCase{"few", [](std::uint64_t id) -> std::uint64_t { return id % 3 + 1; },
                            true},
                     IdCase{"tagged",
                            [](std::uint64_t id) { return kAssignedReferenceTag | (id & 0xFFFF); },
                            false}),
-    [](const testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
+                     testing::ValuesIn(kDegrees)),
+    CaseName<IdCase>);
 
-TEST_F(FolderWalkNative, AFolderRemovedDuringTheWalkIsListedSkippedAndCounted) {
+TEST_P(FolderWalkNative, AFolderRemovedDuringTheWalkIsListedSkippedAndCounted) {
     Touch(tree.host() / "gone" / "a" / "b.txt");
     Touch(tree.host() / "gone" / "c.txt");
     const std::vector<PathEntry> all = FindTree(tree.host());
     const std::u16string root = tree.windows();
     const fs::path gone = tree.host() / "gone";
     // Removed once the root has been read: "gone" is on the walk's list, but no longer there.
-    FolderListerHooks hooks;
+    FolderListerHooks hooks = Hooks();
     hooks.afterList = [&](const std::u16string& path) {
         if (path == root) fs::remove_all(gone);
     };
@@ -240,11 +327,11 @@ TEST_F(FolderWalkNative, AFolderRemovedDuringTheWalkIsListedSkippedAndCounted) {
     EXPECT_EQ(report.foldersSkipped, 1u);
 }
 
-TEST_F(FolderWalkNative, AFolderThatRefusesAccessIsListedSkippedAndCounted) {
+TEST_P(FolderWalkNative, AFolderThatRefusesAccessIsListedSkippedAndCounted) {
     Touch(tree.host() / "secret" / "hidden.txt");
     const std::vector<PathEntry> all = FindTree(tree.host());
     const std::u16string secret = tree.windows() + u"secret\\";
-    FolderListerHooks hooks;
+    FolderListerHooks hooks = Hooks();
     hooks.failWith = [&](const std::u16string& path) -> std::uint32_t {
         return path == secret ? 5 : 0;
     };
@@ -256,7 +343,7 @@ TEST_F(FolderWalkNative, AFolderThatRefusesAccessIsListedSkippedAndCounted) {
     EXPECT_EQ(report.foldersSkipped, 1u);
 }
 
-TEST_F(FolderWalkNative, AFolderWithoutReadPermissionIsSkippedByTheRealListing) {
+TEST_P(FolderWalkNative, AFolderWithoutReadPermissionIsSkippedByTheRealListing) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     Touch(tree.host() / "locked" / "inside.txt");
     const std::vector<PathEntry> all = FindTree(tree.host());
@@ -270,7 +357,7 @@ TEST_F(FolderWalkNative, AFolderWithoutReadPermissionIsSkippedByTheRealListing) 
     EXPECT_EQ(report.foldersSkipped, 1u);
 }
 
-TEST_F(FolderWalkNative, ARootThatCannotBeReadDeliversNothingAndSaysWhy) {
+TEST_P(FolderWalkNative, ARootThatCannotBeReadDeliversNothingAndSaysWhy) {
     struct Case {
         std::u16string root;
         std::uint32_t error;
@@ -306,14 +393,14 @@ struct FailureCase {
 
 // One folder fails with a code: a folder's own trouble skips it, a drive that is gone ends the
 // walk as failed, whatever the root's state.
-class OneFolderFails : public FolderWalkNative, public testing::WithParamInterface<FailureCase> {};
+class OneFolderFails : public CaseAtEachDegree<FailureCase> {};
 
 TEST_P(OneFolderFails, IsSkippedUnlessTheDriveIsGone) {
     Touch(tree.host() / "sub" / "inside.txt");
     const std::vector<PathEntry> all = FindTree(tree.host());
     const std::u16string sub = tree.windows() + u"sub\\";
-    FolderListerHooks hooks;
-    const std::uint32_t code = GetParam().error;
+    FolderListerHooks hooks = Hooks();
+    const std::uint32_t code = Param().error;
     hooks.failWith = [&](const std::u16string& path) -> std::uint32_t {
         return path == sub ? code : 0;
     };
@@ -327,7 +414,7 @@ TEST_P(OneFolderFails, IsSkippedUnlessTheDriveIsGone) {
         } else {
             ok = FolderWalkTree(tree.windows(), files, dirs, &report);
         }
-        if (GetParam().cutsTheWalk) {
+        if (Param().cutsTheWalk) {
             EXPECT_FALSE(ok) << streaming;
             EXPECT_EQ(report.cutOffError, code);
             EXPECT_EQ(report.rootError, 0u);
@@ -345,7 +432,7 @@ TEST_P(OneFolderFails, IsSkippedUnlessTheDriveIsGone) {
 
 INSTANTIATE_TEST_SUITE_P(
     FolderWalkNative, OneFolderFails,
-    testing::Values(FailureCase{"access_denied", 5, false},
+    testing::Combine(testing::Values(FailureCase{"access_denied", 5, false},
                     FailureCase{"file_gone_meanwhile", 2, false},
                     FailureCase{"folder_gone_meanwhile", 3, false},
                     FailureCase{"bad_sector_crc", 23, false},
@@ -360,13 +447,14 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"device_not_connected", 1167, true},
                     FailureCase{"device_removed", 1617, true},
                     FailureCase{"no_media", 1112, true}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                     testing::ValuesIn(kDegrees)),
+    CaseName<FailureCase>);
 
 // The root's own listing fails after some entries: the same rules.
-TEST_F(FolderWalkNative, TheRootFailingPartwayFollowsTheSameRules) {
+TEST_P(FolderWalkNative, TheRootFailingPartwayFollowsTheSameRules) {
     for (const FailureCase& c : {FailureCase{"access_denied", 5, false},
                                  FailureCase{"not_ready", 21, true}}) {
-        FolderListerHooks hooks;
+        FolderListerHooks hooks = Hooks();
         const std::u16string root = tree.windows();
         hooks.failAfterReading = [&](const std::u16string& path) -> std::uint32_t {
             return path == root ? c.error : 0;
@@ -389,7 +477,7 @@ TEST_F(FolderWalkNative, TheRootFailingPartwayFollowsTheSameRules) {
 
 // The drive's tree taken away midway (a drive removed, a share dropped): the next folder fails
 // with an ordinary "not found", and only the look at the root tells that the drive is gone.
-TEST_F(FolderWalkNative, TheDrivesRootGoneMidwayCutsTheWalk) {
+TEST_F(WalkedTreeChanging, TheDrivesRootGoneMidwayCutsTheWalk) {
     struct Case {
         const char* name;
         bool replacedByAnEmptyFolder; // a new root at the same path is not the drive walked
@@ -402,7 +490,7 @@ TEST_F(FolderWalkNative, TheDrivesRootGoneMidwayCutsTheWalk) {
         Touch(drive / "a" / "one.txt");
         Touch(drive / "b" / "two.txt");
         Touch(drive / "c" / "three.txt");
-        FolderListerHooks hooks;
+        FolderListerHooks hooks = Hooks();
         hooks.drive = u"Q:\\";
         hooks.driveFolder = tree.windows() + u"drive\\";
         int listed = 0;
@@ -431,7 +519,7 @@ struct TagCase {
     bool entered;
 };
 
-class ReparseFolder : public FolderWalkNative, public testing::WithParamInterface<TagCase> {};
+class ReparseFolder : public CaseAtEachDegree<TagCase> {};
 
 // The folder "r" is listed as a reparse point with the tag: only a tag that is known and not a
 // name surrogate lets the walk in.
@@ -439,8 +527,8 @@ TEST_P(ReparseFolder, IsEnteredOnlyWithAKnownTagThatIsNoNameSurrogate) {
     Touch(tree.host() / "r" / "inside.txt");
     const std::vector<PathEntry> all = FindTree(tree.host());
     const std::u16string root = tree.windows();
-    FolderListerHooks hooks;
-    const std::uint32_t tag = GetParam().tag;
+    FolderListerHooks hooks = Hooks();
+    const std::uint32_t tag = Param().tag;
     hooks.editListing = [&](const std::u16string& path, platform::FolderContents& contents) {
         if (path != root) return;
         for (platform::ListedEntry& e : contents.entries) {
@@ -455,22 +543,23 @@ TEST_P(ReparseFolder, IsEnteredOnlyWithAKnownTagThatIsNoNameSurrogate) {
     ASSERT_TRUE(FolderWalkTree(root, files, dirs, &report));
     const std::vector<PathEntry> paths = walkpaths::RebuiltPaths(files, dirs);
     EXPECT_TRUE(Contains(paths, u"r"));
-    EXPECT_EQ(Contains(paths, u"r\\inside.txt"), GetParam().entered);
-    EXPECT_EQ(paths, GetParam().entered ? all : Without(all, u"r"));
-    EXPECT_EQ(report.linksNotEntered, GetParam().entered ? 2u : 3u); // and the tree's two links
+    EXPECT_EQ(Contains(paths, u"r\\inside.txt"), Param().entered);
+    EXPECT_EQ(paths, Param().entered ? all : Without(all, u"r"));
+    EXPECT_EQ(report.linksNotEntered, Param().entered ? 2u : 3u); // and the tree's two links
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FolderWalkNative, ReparseFolder,
-    testing::Values(TagCase{"unknown", 0, false},
+    testing::Combine(testing::Values(TagCase{"unknown", 0, false},
                     TagCase{"junction_or_mount_point", 0xA0000003, false},
                     TagCase{"symbolic_link", 0xA000000C, false},
                     TagCase{"other_name_surrogate", 0x20000017, false},
                     TagCase{"cloud", 0x9000001A, true}, TagCase{"cloud_1", 0x9000101A, true},
                     TagCase{"cloud_f", 0x9000F01A, true}, TagCase{"dedup", 0x80000013, true}),
-    [](const testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
+                     testing::ValuesIn(kDegrees)),
+    CaseName<TagCase>);
 
-TEST_F(FolderWalkNative, TheStandInListsSymbolicLinksAsNameSurrogates) {
+TEST_P(FolderWalkNative, TheStandInListsSymbolicLinksAsNameSurrogates) {
     platform::FolderContents contents;
     ASSERT_EQ(platform::SystemFolderLister()->List(tree.windows() + u"loop\\", 0, contents), 0u);
     ASSERT_EQ(contents.entries.size(), 2u); // inner, self
@@ -484,7 +573,7 @@ TEST_F(FolderWalkNative, TheStandInListsSymbolicLinksAsNameSurrogates) {
 
 // A folder replaced between its parent's listing and its own, by a link or by another folder: what
 // is now at its path is not followed, and the folder counts as skipped.
-TEST_F(FolderWalkNative, AFolderSwappedBetweenTheListingsIsNotFollowed) {
+TEST_F(WalkedTreeChanging, AFolderSwappedBetweenTheListingsIsNotFollowed) {
     for (bool byALink : {true, false}) {
         SCOPED_TRACE(byALink ? "by a link" : "by another folder");
         TempFolder outside;
@@ -493,7 +582,7 @@ TEST_F(FolderWalkNative, AFolderSwappedBetweenTheListingsIsNotFollowed) {
         Touch(tree.host() / "sw" / "own.txt");
         const std::vector<PathEntry> all = FindTree(tree.host());
         const std::u16string root = tree.windows();
-        FolderListerHooks hooks;
+        FolderListerHooks hooks = Hooks();
         hooks.afterList = [&](const std::u16string& path) {
             if (path != root) return;
             fs::rename(tree.host() / "sw", outside.host() / "sw-before");
@@ -517,12 +606,12 @@ TEST_F(FolderWalkNative, AFolderSwappedBetweenTheListingsIsNotFollowed) {
 
 // Two folders that turn out to be one (as a folder reached again through a reparse point would
 // be): whichever comes second is delivered but not entered again.
-TEST_F(FolderWalkNative, NoFolderIsEnteredTwice) {
+TEST_P(FolderWalkNative, NoFolderIsEnteredTwice) {
     Touch(tree.host() / "twin1" / "a.txt");
     Touch(tree.host() / "twin2" / "b.txt");
     const std::vector<PathEntry> all = FindTree(tree.host());
     const std::u16string root = tree.windows();
-    FolderListerHooks hooks;
+    FolderListerHooks hooks = Hooks();
     hooks.editListing = [&](const std::u16string& path, platform::FolderContents& contents) {
         if (path == root + u"twin1\\" || path == root + u"twin2\\") contents.id = 0xFEED;
     };
@@ -541,14 +630,14 @@ TEST_F(FolderWalkNative, NoFolderIsEnteredTwice) {
 // --- names Windows' path rules would rewrite ------------------------------------------------
 
 // "x." and "x " beside "x": each is read as itself, through a drive letter and from any folder.
-TEST_F(FolderWalkNative, FoldersNamedWithAFinalDotOrSpaceAreReadAsThemselves) {
+TEST_P(FolderWalkNative, FoldersNamedWithAFinalDotOrSpaceAreReadAsThemselves) {
     Touch(tree.host() / "x" / "in-x.txt");
     Touch(tree.host() / "x." / "in-x-dot.txt");
     Touch(tree.host() / "x " / "in-x-space.txt");
     Touch(tree.host() / "x." / "y " / "deeper.txt");
     Touch(tree.host() / "x." / "y" / "not-deeper.txt");
     const std::vector<PathEntry> all = FindTree(tree.host());
-    FolderListerHooks hooks;
+    FolderListerHooks hooks = Hooks();
     hooks.drive = u"Q:\\";
     hooks.driveFolder = tree.windows();
     ScopedFolderLister lister(hooks);
@@ -564,7 +653,7 @@ TEST_F(FolderWalkNative, FoldersNamedWithAFinalDotOrSpaceAreReadAsThemselves) {
 
 // The stand-in reads a path as Windows does: without the exact form, a name's final dots and
 // spaces are dropped.
-TEST_F(FolderWalkNative, TheStandInRewritesPathsNotInTheExactForm) {
+TEST_P(FolderWalkNative, TheStandInRewritesPathsNotInTheExactForm) {
     Touch(tree.host() / "x" / "in-x.txt");
     Touch(tree.host() / "x." / "in-x-dot.txt");
     const std::unique_ptr<platform::FolderLister> lister = platform::SystemFolderLister();
@@ -577,8 +666,8 @@ TEST_F(FolderWalkNative, TheStandInRewritesPathsNotInTheExactForm) {
     EXPECT_EQ(contents.name(contents.entries[0]), std::u16string_view(u"in-x-dot.txt"));
 }
 
-TEST_F(FolderWalkNative, ADriveLetterIsWalkedFromItsRoot) {
-    FolderListerHooks hooks;
+TEST_P(FolderWalkNative, ADriveLetterIsWalkedFromItsRoot) {
+    FolderListerHooks hooks = Hooks();
     hooks.drive = u"Q:\\";
     hooks.driveFolder = tree.windows();
     ScopedFolderLister lister(hooks);
@@ -593,13 +682,13 @@ void ThrowOnTenth(const TFileInfo&) {
     if (++g_calls == 10) throw std::runtime_error("tenth");
 }
 
-TEST_F(FolderWalkNative, AnErrorInTheCallbackEndsTheWalk) {
+TEST_P(FolderWalkNative, AnErrorInTheCallbackEndsTheWalk) {
     g_calls = 0;
     EXPECT_THROW(FolderWalkTreeCallback(tree.windows(), ThrowOnTenth), std::runtime_error);
     EXPECT_EQ(g_calls, 10);
 }
 
-TEST_F(FolderWalkNative, ANullCallbackStillWalksTheWholeTree) {
+TEST_P(FolderWalkNative, ANullCallbackStillWalksTheWholeTree) {
     FolderWalkReport report;
     EXPECT_TRUE(FolderWalkTreeCallback(tree.windows(), nullptr, &report));
     EXPECT_EQ(report.entries, expected.size());

@@ -1,5 +1,7 @@
 #include "support/folder_lister_stub.h"
 
+#include "platform/folder_reads.h"
+
 #include <memory>
 #include <string_view>
 
@@ -13,7 +15,7 @@ class HookedLister final : public platform::FolderLister {
         : hooks_(hooks), system_(platform::SystemFolderLister()) {}
 
     std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
-                       platform::FolderContents& out) override {
+                       platform::FolderContents& out, platform::FolderVolume volume) override {
         const std::u16string plain = Plain(path);
         if (hooks_.failWith) {
             if (std::uint32_t error = hooks_.failWith(plain)) {
@@ -25,7 +27,7 @@ class HookedLister final : public platform::FolderLister {
         if (hooks_.mapId) {
             // The walk expects the mapped id: the system is asked for no check, and the check is
             // made here on the mapped id of the folder it opened.
-            error = system_->List(Mapped(path), 0, out);
+            error = system_->List(Mapped(path), 0, out, volume);
             if (expectedId != 0 && out.id != 0 && hooks_.mapId(out.id) != expectedId) {
                 out.entries.clear();
                 out.names.clear();
@@ -33,7 +35,7 @@ class HookedLister final : public platform::FolderLister {
             }
             for (platform::ListedEntry& e : out.entries) e.id = hooks_.mapId(e.id);
         } else {
-            error = system_->List(Mapped(path), expectedId, out);
+            error = system_->List(Mapped(path), expectedId, out, volume);
         }
         if (error == 0 && hooks_.failAfterReading) error = hooks_.failAfterReading(plain);
         if (hooks_.editListing) hooks_.editListing(plain, out);
@@ -71,11 +73,13 @@ class HookedLister final : public platform::FolderLister {
 
 } // namespace
 
-ScopedFolderLister::ScopedFolderLister(FolderListerHooks hooks) {
+ScopedFolderLister::ScopedFolderLister(FolderListerHooks hooks)
+    : previousAtOnce_(platform::SetFoldersReadAtOnce(hooks.foldersReadAtOnce)) {
     previous_ = platform::SetFolderListerForTests(
         [hooks] { return std::unique_ptr<platform::FolderLister>(new HookedLister(hooks)); });
 }
 
 ScopedFolderLister::~ScopedFolderLister() {
     platform::SetFolderListerForTests(std::move(previous_));
+    platform::SetFoldersReadAtOnce(previousAtOnce_);
 }

@@ -25,6 +25,10 @@ struct FolderListerHooks {
     // Changes what the listing of `path` reports (attributes, reparse tags), after ids are mapped.
     std::function<void(const std::u16string& path, platform::FolderContents& contents)> editListing;
     std::function<void(const std::u16string& path)> afterList;
+    // How many folders a walk reads at once while the hooks are installed. One by default: the
+    // hooks are then called on the walk's thread, each folder read when the walk enters it, so a
+    // change made after some listing lands where a one-at-a-time walk puts it.
+    unsigned foldersReadAtOnce = 1;
 };
 
 // Installs listers with the hooks for its lifetime, then restores what was installed before.
@@ -37,4 +41,5 @@ class ScopedFolderLister {
 
   private:
     platform::FolderListerFactory previous_;
+    unsigned previousAtOnce_;
 };

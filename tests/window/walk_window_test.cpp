@@ -7,6 +7,7 @@
 
 #include "mainwindow/search_command.h"
 #include "platform/folder_listing.h"
+#include "platform/folder_reads.h"
 #include "platform/text.h"
 #include "tests/win32/test_drive.h"
 
@@ -28,8 +29,8 @@ class CountingLister final : public platform::FolderLister {
     CountingLister(int count, std::function<void()> after)
         : system_(platform::SystemFolderLister()), left_(count), after_(std::move(after)) {}
     std::uint32_t List(const std::u16string& path, std::uint64_t expectedId,
-                       platform::FolderContents& out) override {
-        const std::uint32_t error = system_->List(path, expectedId, out);
+                       platform::FolderContents& out, platform::FolderVolume volume) override {
+        const std::uint32_t error = system_->List(path, expectedId, out, volume);
         if (--left_ == 0) after_();
         return error;
     }
@@ -45,7 +46,8 @@ class CountingLister final : public platform::FolderLister {
 
 // The test drive's whole tree taken away midway, as a removed drive would be: the folder behind
 // T: (the prefix's drive_t) is moved aside once the walk has listed `count` folders, and put back
-// when this ends.
+// when this ends. The walk reads one folder at a time meanwhile, so that "midway" is the same
+// place in every run.
 class TreeTakenAway {
   public:
     explicit TreeTakenAway(int count) {
@@ -61,9 +63,12 @@ class TreeTakenAway {
                 moved_ = MoveFileW(drive_.c_str(), aside_.c_str()) != FALSE;
             }));
         });
+        previousAtOnce_ = platform::SetFoldersReadAtOnce(1);
     }
     ~TreeTakenAway() {
-        if (!drive_.empty()) platform::SetFolderListerForTests(std::move(previous_));
+        if (drive_.empty()) return;
+        platform::SetFolderListerForTests(std::move(previous_));
+        platform::SetFoldersReadAtOnce(previousAtOnce_);
         if (moved_) MoveFileW(aside_.c_str(), drive_.c_str());
     }
     bool Ready() const { return !drive_.empty(); }
@@ -73,6 +78,7 @@ class TreeTakenAway {
     std::wstring drive_, aside_;
     bool moved_ = false;
     platform::FolderListerFactory previous_;
+    unsigned previousAtOnce_ = 0;
 };
 
 class WalkedDrive : public WindowTest {

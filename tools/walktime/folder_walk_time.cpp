@@ -1,6 +1,8 @@
-// folder_walk_time ROOT [REPEATS]: walks ROOT (a Windows-form folder path such as "Z:\usr\" or a
-// drive's "C:\"; natively a POSIX path) with the bulk walk REPEATS times (1 by default) and prints
-// the best time and the walk's report on one line.
+// folder_walk_time ROOT [REPEATS [AT_ONCE]]: walks ROOT (a Windows-form folder path such as
+// "Z:\usr\" or a drive's "C:\"; natively a POSIX path) with the bulk walk REPEATS times (1 by
+// default), reading AT_ONCE folders at once (by default what the drive's kind calls for), and
+// prints the best time and the walk's report on one line.
+#include "platform/folder_reads.h"
 #include "scan/folder_walk.h"
 
 #include <chrono>
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
         if (c == u'/') c = u'\\';
     if (root.back() != u'\\') root += u'\\';
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 1;
+    if (argc > 3) platform::SetFoldersReadAtOnce(unsigned(std::atoi(argv[3])));
+    const unsigned atOnce = platform::FoldersReadAtOnce(root);
 
     double best = 1e300;
     FolderWalkReport report;
@@ -33,10 +37,10 @@ int main(int argc, char** argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (seconds < best) best = seconds;
     }
-    std::printf("seconds=%.3f entries=%llu files=%zu folders=%zu folders_read=%llu "
+    std::printf("seconds=%.3f at_once=%u entries=%llu files=%zu folders=%zu folders_read=%llu "
                 "folders_skipped=%llu links_not_entered=%llu assigned_numbers=%llu "
                 "list_bytes=%zu\n",
-                best, (unsigned long long)report.entries, files.size(), dirs.size(),
+                best, atOnce, (unsigned long long)report.entries, files.size(), dirs.size(),
                 (unsigned long long)report.foldersRead, (unsigned long long)report.foldersSkipped,
                 (unsigned long long)report.linksNotEntered,
                 (unsigned long long)report.assignedNumbers, files.memoryBytes() + dirs.memoryBytes());
