@@ -1,6 +1,9 @@
 // The folder walk over a real tree through the native listing, against `find -printf` of the same
 // tree (the baseline), and the memory of a walked index against a scanned one of the same entries.
 // The tree is bench/make-tree.py's, named by QLXQ_WALK_TREE (bench/walk.sh makes and names it).
+// The walk reads folders on several threads, so walks and baseline are timed in wall time, with
+// the CPU time of the whole process (or of find) beside it.
+#include "platform/folder_reads.h"
 #include "platform/sim/sim_volume.h"
 #include "scan/folder_walk.h"
 #include "scan/uMFTSearchFile.h"
@@ -26,22 +29,37 @@ std::u16string WindowsForm(const std::string& posix) {
     return out;
 }
 
+double ProcessCpuSeconds(int who) {
+    rusage r{};
+    ::getrusage(who, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// The argument: how many folders are read at once.
 void BM_FolderWalk_Bulk(benchmark::State& state) {
     if (!TreeRoot()) return state.SkipWithError("QLXQ_WALK_TREE is not set (bench/walk.sh)");
     const std::u16string root = WindowsForm(TreeRoot());
+    const unsigned before = platform::SetFoldersReadAtOnce(unsigned(state.range(0)));
     Tfileinfos1 files, dirs;
     std::uint64_t entries = 0;
+    const double cpuBefore = ProcessCpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         FolderWalkReport report;
-        if (!FolderWalkTree(root, files, dirs, &report)) return state.SkipWithError("walk failed");
+        if (!FolderWalkTree(root, files, dirs, &report)) {
+            platform::SetFoldersReadAtOnce(before);
+            return state.SkipWithError("walk failed");
+        }
         entries = report.entries;
     }
+    platform::SetFoldersReadAtOnce(before);
     state.counters["entries"] = double(entries);
-    state.counters["ns_per_entry"] = benchmark::Counter(
-        double(entries) * double(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["process_cpu_ms"] =
+        (ProcessCpuSeconds(RUSAGE_SELF) - cpuBefore) * 1e3 / double(state.iterations());
 }
-BENCHMARK(BM_FolderWalk_Bulk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FolderWalk_Bulk)
+    ->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::uint64_t g_streamed = 0;
 void CountEntry(const TFileInfo& e) {
@@ -57,24 +75,17 @@ void BM_FolderWalk_Streaming(benchmark::State& state) {
     }
     state.counters["entries"] = double(g_streamed);
 }
-BENCHMARK(BM_FolderWalk_Streaming)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FolderWalk_Streaming)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-double ChildCpuSeconds() {
-    rusage r{};
-    ::getrusage(RUSAGE_CHILDREN, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-// The baseline: every path of the tree printed by find into a pipe that this process drains,
-// timed in find's own CPU time, as the walks are timed in this process's.
+// The baseline: every path of the tree printed by find into a pipe that this process drains, from
+// its start to its end, with find's own CPU time beside it.
 void BM_FolderWalk_FindPrintf(benchmark::State& state) {
     if (!TreeRoot()) return state.SkipWithError("QLXQ_WALK_TREE is not set (bench/walk.sh)");
     const std::string command = std::string("find '") + TreeRoot() + "' -printf '%P\\n'";
     std::uint64_t lines = 0;
     static char buffer[1 << 16];
+    const double cpuBefore = ProcessCpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
-        const double before = ChildCpuSeconds();
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return state.SkipWithError("find did not start");
         lines = 0;
@@ -82,11 +93,12 @@ void BM_FolderWalk_FindPrintf(benchmark::State& state) {
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
             for (std::size_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
         ::pclose(pipe);
-        state.SetIterationTime(ChildCpuSeconds() - before);
     }
     state.counters["entries"] = double(lines);
+    state.counters["process_cpu_ms"] =
+        (ProcessCpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1e3 / double(state.iterations());
 }
-BENCHMARK(BM_FolderWalk_FindPrintf)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_FolderWalk_FindPrintf)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Bytes per entry of the walked lists, and of the lists a change-journal scan makes of the same
 // entries (fed to it as enumeration buffers of a simulated volume).

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The folder walk's benchmarks on a 50,000-entry tree (bench/make-tree.py, made once into
 # corpus-cache/tree-50000), each figure beside its baseline from the same run:
-#   - natively, the walk through the readdir stand-in against `find -printf` of the tree, and the
+#   - natively, the walk through the readdir stand-in, reading 1, 2, 3, 4 and 8 folders at once,
+#     against `find -printf` of the tree (wall time, CPU time beside it), and the
 #     bytes per entry of a walked index against a scanned one of the same entries (build/bench);
-#   - under Wine, the walk (tools/walktime, build/win) against `cmd /c dir /s /b` of the same tree,
-#     each a whole Wine process started with the wineserver already running, best of 3 wall times,
-#     and native `find` of the tree for scale.
+#   - under Wine, the walk (tools/walktime, build/win) in one process reading 1, 2, 3, 4 and 8
+#     folders at once; then the walk as a whole Wine process against `cmd /c dir /s /b` of the same
+#     tree, each started with the wineserver already running, best of 3 wall times, and native
+#     `find` of the tree for scale.
 #   bench/walk.sh [--entries N] [--wine-only | --native-only]
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
@@ -67,7 +69,9 @@ if [[ " $PARTS " == *" wine "* ]]; then
     WINTREE="Z:$(echo "$TREE" | tr / '\\')"
     TOOL="$ROOT/build/win/tools/walktime/folder_walk_time.exe"
     wine "$TOOL" "$WINTREE" >/dev/null # starts the wineserver and warms the caches
-    echo "in-process walk: $(wine "$TOOL" "$WINTREE" 3)"
+    echo "in-process walks, best of 3, by folders read at once:"
+    for n in 1 2 3 4 8; do echo "  $(wine "$TOOL" "$WINTREE" 3 "$n" | cut -d' ' -f1-3)"; done
+    echo "  as the drive's kind calls for: $(wine "$TOOL" "$WINTREE" 3)"
     read -r walk_s walk_lines < <(best_of_3 wine "$TOOL" "$WINTREE")
     read -r dir_s dir_lines < <(best_of_3 wine cmd /c dir /s /b "$WINTREE")
     read -r find_s find_lines < <(best_of_3 find "$TREE" -printf '%P\n')

@@ -38,11 +38,12 @@ int main(int argc, char** argv) {
         if (seconds < best) best = seconds;
     }
     std::printf("seconds=%.3f at_once=%u entries=%llu files=%zu folders=%zu folders_read=%llu "
-                "folders_skipped=%llu links_not_entered=%llu assigned_numbers=%llu "
+                "folders_skipped=%llu links_not_entered=%llu entered_before=%llu assigned_numbers=%llu "
                 "list_bytes=%zu\n",
                 best, atOnce, (unsigned long long)report.entries, files.size(), dirs.size(),
                 (unsigned long long)report.foldersRead, (unsigned long long)report.foldersSkipped,
                 (unsigned long long)report.linksNotEntered,
+                (unsigned long long)report.foldersEnteredBefore,
                 (unsigned long long)report.assignedNumbers, files.memoryBytes() + dirs.memoryBytes());
     return 0;
 }
