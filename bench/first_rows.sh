@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# From the window's start to the rows of a search for 'report' typed at once, in the real window
+# under Wine: with the saved 10,000,000-entry index of C: (read from the window's start), against
+# the same start with a saved index of one entry plus a plain read of the large index's two files.
+# Best of QLXQ_BENCH_ROUNDS (3) rounds, the three measured alternately.
+#   bench/first_rows.sh [--entries N] [--text TEXT]
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+
+ENTRIES=10000000
+TEXT="report"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --entries) ENTRIES="$2"; shift 2 ;;
+        --text) TEXT="$2"; shift 2 ;;
+        *) echo "usage: bench/first_rows.sh [--entries N] [--text TEXT]" >&2; exit 2 ;;
+    esac
+done
+
+GENERATOR="${QLXQ_CORPUS_TOOL:-$ROOT/../shared/corpus/make-volume}"
+[ -f "$GENERATOR" ] || { echo "bench/first_rows.sh: no corpus generator at $GENERATOR (set QLXQ_CORPUS_TOOL)" >&2; exit 1; }
+case "$ENTRIES" in 1000000) NAME=1m ;; 10000000) NAME=10m ;; *) NAME="$ENTRIES" ;; esac
+CORPUS="$ROOT/corpus-cache/$NAME"
+mkdir -p "$ROOT/corpus-cache"
+exec 9>"$CORPUS.lock"
+flock 9
+if [ ! -f "$CORPUS/Cf.db" ] || [ ! -f "$CORPUS/Cp.db" ]; then
+    echo "== generating the $ENTRIES-entry index into $CORPUS"
+    python3 "$GENERATOR" -n "$ENTRIES" "$CORPUS" >/dev/null
+fi
+flock -u 9
+
+BUILD="${QLXQ_BUILD:-$ROOT/build/win}"
+echo "== building the window tests ($BUILD)"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >/dev/null
+cmake --build "$BUILD" -j2 --target window_tests >/dev/null
+
+# Wine sees this machine's root as Z:.
+WIN_INDEX="Z:$(echo "$CORPUS" | tr / '\\')"
+echo "== start to first rows for '$TEXT' over $ENTRIES entries"
+QLXQ_BENCH_INDEX="$WIN_INDEX" QLXQ_BENCH_TEXT="$TEXT" \
+    "$ROOT/scripts/wine-run.sh" --display "$BUILD/tests/window/window_tests.exe" \
+    --gtest_also_run_disabled_tests --gtest_filter='FirstRows.*'
