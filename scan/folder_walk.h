@@ -25,6 +25,12 @@
 // entered. No folder (volume and id) is entered twice. Folders wait on an explicit stack, so depth
 // costs no call stack.
 //
+// On drives where it is faster (platform/folder_reads.h) several folders are read at once, by
+// readers that go down the tree ahead of the walk (scan/folder_reads_ahead.h); the walk still takes
+// each folder's listing in its own order, so what it delivers, in what order and with what
+// numbers, is what reading one folder at a time delivers. A folder's volume is read only for the
+// root and for folders behind a reparse point the walk enters: a plain folder is on its parent's.
+//
 // One folder that cannot be read (access refused, gone meanwhile, an offline cloud file, a bad
 // sector, its path longer than the system takes) is delivered, its contents are skipped and
 // counted, and the walk goes on; one that fails partway keeps what was read. But after any failed
