@@ -17,26 +17,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-GENERATOR="${QLXQ_CORPUS_TOOL:-$ROOT/../shared/corpus/make-volume}"
-[ -f "$GENERATOR" ] || { echo "bench/first_rows.sh: no corpus generator at $GENERATOR (set QLXQ_CORPUS_TOOL)" >&2; exit 1; }
-case "$ENTRIES" in 1000000) NAME=1m ;; 10000000) NAME=10m ;; *) NAME="$ENTRIES" ;; esac
-CORPUS="$ROOT/corpus-cache/$NAME"
-mkdir -p "$ROOT/corpus-cache"
-exec 9>"$CORPUS.lock"
-flock 9
-if [ ! -f "$CORPUS/Cf.db" ] || [ ! -f "$CORPUS/Cp.db" ]; then
-    echo "== generating the $ENTRIES-entry index into $CORPUS"
-    python3 "$GENERATOR" -n "$ENTRIES" "$CORPUS" >/dev/null
-fi
-flock -u 9
-
-BUILD="${QLXQ_BUILD:-$ROOT/build/win}"
-echo "== building the window tests ($BUILD)"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >/dev/null
-cmake --build "$BUILD" -j2 --target window_tests >/dev/null
-
-# Wine sees this machine's root as Z:.
-WIN_INDEX="Z:$(echo "$CORPUS" | tr / '\\')"
+source "$ROOT/bench/corpus.sh"
+window_bench_prepare bench/first_rows.sh "$ENTRIES"
 echo "== start to first rows for '$TEXT' over $ENTRIES entries"
 QLXQ_BENCH_INDEX="$WIN_INDEX" QLXQ_BENCH_TEXT="$TEXT" \
     "$ROOT/scripts/wine-run.sh" --display "$BUILD/tests/window/window_tests.exe" \

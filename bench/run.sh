@@ -17,20 +17,8 @@ while [ $# -gt 0 ]; do
 done
 
 need_packages "${NATIVE_PACKAGES[@]}"
-GENERATOR="${QLXQ_CORPUS_TOOL:-$ROOT/../shared/corpus/make-volume}"
-[ -f "$GENERATOR" ] || { echo "bench/run.sh: no corpus generator at $GENERATOR (set QLXQ_CORPUS_TOOL)" >&2; exit 1; }
-case "$ENTRIES" in 10000000) NAME=10m ;; 1000000) NAME=1m ;; *) NAME="$ENTRIES" ;; esac
-CORPUS="$ROOT/corpus-cache/$NAME"
-mkdir -p "$ROOT/corpus-cache"
-# One generator at a time: the lock is held while the folder is being written.
-exec 9>"$CORPUS.lock"
-flock 9
-if [ ! -f "$CORPUS/manifest.json" ]; then
-    echo "== generating the $ENTRIES-entry corpus into $CORPUS"
-    rm -rf "$CORPUS"
-    python3 "$GENERATOR" -n "$ENTRIES" "$CORPUS" >/dev/null
-fi
-flock -u 9
+source "$ROOT/bench/corpus.sh"
+bench_corpus bench/run.sh "$ENTRIES"
 
 echo "== building the benchmarks (build/bench)"
 configure_build "$ROOT/build/bench" -DCMAKE_BUILD_TYPE=Release -DQLXQ_BENCH=ON >/dev/null

@@ -6,6 +6,7 @@
 // QLXQ_BENCH_INDEX: the Windows path of a folder holding Cf.db and Cp.db.
 // QLXQ_BENCH_TEXT: the search text (default "report"). QLXQ_BENCH_ROUNDS: rounds (default 3).
 #include "window_fixture.h"
+#include "bench_clock.h"
 
 #include "mainwindow/index_files.h"
 #include "mainwindow/search_state.h"
@@ -20,23 +21,6 @@
 
 namespace windowtest {
 namespace {
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
-LARGE_INTEGER Now() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
-
-std::string Env(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
 
 // Reads the file whole, in 1 MiB blocks, into memory it keeps until the next call.
 std::uint64_t ReadWhole(const std::filesystem::path& path) {

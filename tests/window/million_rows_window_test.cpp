@@ -7,6 +7,7 @@
 // QLXQ_BENCH_TEXT: the search text (default "."). QLXQ_BENCH_ONE_BY_ONE: rows to insert one by one
 // (default 50000; the figure for all rows is extrapolated from it).
 #include "window_fixture.h"
+#include "bench_clock.h"
 
 #include "mainwindow/icon_cache.h"
 #include "platform/text.h"
@@ -17,23 +18,6 @@
 
 namespace windowtest {
 namespace {
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
-LARGE_INTEGER Now() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
-
-std::string Env(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
 
 using MillionRows = WindowTest;
 
