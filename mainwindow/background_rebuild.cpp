@@ -82,25 +82,19 @@ void BuildFreshIndex(char16_t letter, const std::atomic<bool>& stop, FreshIndex&
 }
 
 BackgroundRebuild::BackgroundRebuild(Finished finished, Builder builder)
-    : finished_(std::move(finished)), builder_(std::move(builder)) {}
+    : builder_(std::move(builder)), thread_(std::move(finished)) {}
 
 BackgroundRebuild::~BackgroundRebuild() {
     Stop();
 }
 
 void BackgroundRebuild::Start(char16_t letter, std::uint64_t generation) {
-    Stop();
-    stop_ = false;
-    {
-        std::lock_guard lock(mutex_);
-        busy_ = true;
-    }
-    thread_ = std::thread([this, letter, generation] {
+    thread_.Start([this, letter, generation](const std::atomic<bool>& stop) {
         platform::BeginBackgroundWork();
         auto fresh = std::make_unique<FreshIndex>();
         fresh->generation = generation;
         try {
-            builder_(letter, stop_, *fresh);
+            builder_(letter, stop, *fresh);
         } catch (...) {
             // Out of memory, or a fault of the system's calls: the build failed, the index in
             // memory stays.
@@ -110,39 +104,10 @@ void BackgroundRebuild::Start(char16_t letter, std::uint64_t generation) {
         }
         fresh->drive = letter;
         platform::EndBackgroundWork();
-        {
-            std::lock_guard lock(mutex_);
-            result_ = std::move(fresh);
-        }
-        if (!stop_) finished_();
+        return fresh;
     });
 }
 
-bool BackgroundRebuild::Busy() const {
-    std::lock_guard lock(mutex_);
-    return busy_;
-}
-
-void BackgroundRebuild::Join() {
-    if (thread_.joinable()) thread_.join();
-}
-
 void BackgroundRebuild::Stop() {
-    stop_ = true;
-    Join();
-    std::lock_guard lock(mutex_);
-    result_.reset();
-    busy_ = false;
-}
-
-std::unique_ptr<FreshIndex> BackgroundRebuild::TakeResult() {
-    std::unique_ptr<FreshIndex> taken;
-    {
-        std::lock_guard lock(mutex_);
-        if (!result_) return nullptr;
-        taken = std::move(result_);
-        busy_ = false;
-    }
-    Join(); // the thread has stored its result: it ends at once
-    return taken;
+    thread_.Stop();
 }

@@ -7,6 +7,7 @@
 // then taken with TakeResult and swapped in (see live_index.h).
 #pragma once
 
+#include "mainwindow/result_thread.h"
 #include "scan/index_origin.h"
 #include "scan/tfileinfos1.h"
 
@@ -14,8 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 // What a fresh build gives.
 struct FreshIndex {
@@ -49,21 +48,14 @@ class BackgroundRebuild {
     // is stopped first and its result dropped.
     void Start(char16_t letter, std::uint64_t generation);
     // True from Start until the result was taken or dropped.
-    bool Busy() const;
+    bool Busy() const { return thread_.Pending(); }
     // Stops the running build, if any, waits for its thread and drops its result. Returns at once
     // when nothing runs; otherwise as soon as the build sees its stop flag (at its next entry).
     void Stop();
     // The finished build's result, once; null while the build runs or when there is none.
-    std::unique_ptr<FreshIndex> TakeResult();
+    std::unique_ptr<FreshIndex> TakeResult() { return thread_.TakeIfEnded(); }
 
   private:
-    void Join();
-
-    Finished finished_;
     Builder builder_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    std::unique_ptr<FreshIndex> result_; // set by the thread at its end
-    bool busy_ = false;
+    ResultThread<FreshIndex> thread_;
 };

@@ -8,7 +8,7 @@ IndexLoad LoadSavedIndex(const std::u16string& folder, char16_t drive, Tfileinfo
 }
 
 IndexPreload::IndexPreload(Finished finished, Loader loader)
-    : finished_(std::move(finished)), loader_(std::move(loader)) {}
+    : loader_(std::move(loader)), thread_(std::move(finished)) {}
 
 IndexPreload::~IndexPreload() {
     Stop();
@@ -16,52 +16,35 @@ IndexPreload::~IndexPreload() {
 
 void IndexPreload::Start(const std::u16string& folder, char16_t drive) {
     Stop();
-    stop_ = false;
     drive_ = drive;
     // Made here, so that the thread has nothing to allocate before its load, and no way to fail
     // unseen.
-    auto out = std::make_unique<PreloadedIndex>();
-    out->drive = drive;
-    thread_ = std::thread([this, folder, drive, out = std::move(out)]() mutable {
+    auto made = std::make_unique<PreloadedIndex>();
+    made->drive = drive;
+    thread_.Start([this, folder, drive, made = std::move(made)](
+                      const std::atomic<bool>& stop) mutable -> std::unique_ptr<PreloadedIndex> {
+        std::unique_ptr<PreloadedIndex> out = std::move(made);
         try {
-            out->load = loader_(folder, drive, out->FileList, out->DirList, out->origin, stop_);
+            out->load = loader_(folder, drive, out->FileList, out->DirList, out->origin, stop);
         } catch (const IndexLoadStopped&) {
-            return; // what was read goes with `out`
+            return nullptr; // what was read goes with `out`
         } catch (...) {
             // Kept to be raised where the search would have met it; a part read is no index.
             out->error = std::current_exception();
             out->FileList.clear();
             out->DirList.clear();
         }
-        if (stop_) return;
-        {
-            std::lock_guard lock(mutex_);
-            result_ = std::move(out);
-        }
-        finished_();
+        if (stop) return nullptr;
+        return out;
     });
 }
 
-bool IndexPreload::Ended() const {
-    std::lock_guard lock(mutex_);
-    return result_ != nullptr;
-}
-
-void IndexPreload::Join() {
-    if (thread_.joinable()) thread_.join();
-}
-
 std::unique_ptr<PreloadedIndex> IndexPreload::Take() {
-    Join();
     drive_ = 0;
-    std::lock_guard lock(mutex_);
-    return std::move(result_);
+    return thread_.Take();
 }
 
 void IndexPreload::Stop() {
-    stop_ = true;
-    Join();
+    thread_.Stop();
     drive_ = 0;
-    std::lock_guard lock(mutex_);
-    result_.reset();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "mainwindow/index_files.h"
+#include "mainwindow/result_thread.h"
 #include "scan/index_origin.h"
 #include "scan/tfileinfos1.h"
 
@@ -15,9 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 // What a load of saved index files gave, as LoadIndex leaves it.
 struct PreloadedIndex {
@@ -55,7 +54,7 @@ class IndexPreload {
     // The drive of the load running, or ended and not yet taken or dropped; 0 when none.
     char16_t Drive() const { return drive_; }
     // True when a load has ended and its result waits to be taken.
-    bool Ended() const;
+    bool Ended() const { return thread_.Ended(); }
     // Waits for the load to end, if it still runs, and hands its result over, once; null when
     // there is none (nothing started, or taken or dropped already).
     std::unique_ptr<PreloadedIndex> Take();
@@ -65,13 +64,7 @@ class IndexPreload {
     void Stop();
 
   private:
-    void Join();
-
-    Finished finished_;
     Loader loader_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    std::unique_ptr<PreloadedIndex> result_; // set by the thread at its end
-    char16_t drive_ = 0;                     // the window's thread's alone
+    ResultThread<PreloadedIndex> thread_;
+    char16_t drive_ = 0; // the window's thread's alone
 };
