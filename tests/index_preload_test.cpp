@@ -13,6 +13,7 @@
 #include "platform/module_path.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
+#include "support/fake_search_view.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -37,42 +38,9 @@ std::string U8(const std::u16string& s) {
     return platform::ToUtf8(s);
 }
 
-// The window as the command and the preload's steps see it.
-class FakeView : public SearchView {
-  public:
-    std::u16string drive = u"C:\\";
-    bool newIndex = false;
-    std::u16string search = u".txt";
-    // Runs when the command reads the index option, just before it loads: a search that has
-    // arrived.
-    std::function<void()> onNewIndexRead;
-
-    std::vector<std::u16string> panel[2];
-    std::vector<std::u16string> rows;
-    int clears = 0;
-
-    std::u16string DriveText() override { return drive; }
-    bool NewIndexChosen() override {
-        if (onNewIndexRead) onNewIndexRead();
-        return newIndex;
-    }
-    bool ShowProgress() override { return false; }
-    std::u16string SearchText() override { return search; }
-    bool SearchFolders() override { return true; }
-    bool DoNotSaveIndex() override { return false; }
-    void SetStatusText(int p, const std::u16string& text) override { panel[p & 1].push_back(text); }
-    std::u16string StatusText(int p) override { return Last(p); }
-    void ShowRowsOf(const Tfileinfos1&) override {}
-    void ClearRows() override {
-        rows.clear();
-        ++clears;
-    }
-    void AddRow(const NameView& name) override { rows.push_back(name.str()); }
-    void ProcessMessages() override {}
-    std::uint32_t TickCount() override { return 5000; }
-    char16_t DecimalSeparator() override { return u'.'; }
-
-    std::u16string Last(int p) const { return panel[p & 1].empty() ? u"" : panel[p & 1].back(); }
+// The window as the command and the preload's steps see it; folders are searched too.
+struct FakeView : FakeSearchView {
+    FakeView() { searchFolders = true; }
 };
 
 std::vector<std::u16string> Names(const Tfileinfos1& list) {

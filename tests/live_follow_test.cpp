@@ -10,6 +10,7 @@
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
+#include "support/fake_search_view.h"
 #include "support/folder_lister_stub.h"
 #include "support/scripted_folder_watch.h"
 #include "support/temp_folder.h"
@@ -40,37 +41,7 @@ std::vector<std::u16string> Sorted(std::vector<std::u16string> v) {
     return v;
 }
 
-class FakeView : public SearchView {
-  public:
-    std::u16string drive = u"C:\\";
-    bool newIndex = false;
-    std::u16string search = u".txt";
-    std::vector<std::u16string> panel[2];
-    std::vector<std::u16string> rows;
-    long selected = -1;
-    int clears = 0;
-
-    std::u16string DriveText() override { return drive; }
-    bool NewIndexChosen() override { return newIndex; }
-    bool ShowProgress() override { return false; }
-    std::u16string SearchText() override { return search; }
-    bool SearchFolders() override { return false; }
-    bool DoNotSaveIndex() override { return false; }
-    void SetStatusText(int p, const std::u16string& text) override { panel[p & 1].push_back(text); }
-    std::u16string StatusText(int p) override { return panel[p & 1].empty() ? u"" : panel[p & 1].back(); }
-    void ShowRowsOf(const Tfileinfos1&) override {}
-    void ClearRows() override {
-        rows.clear();
-        ++clears;
-    }
-    void AddRow(const NameView& name) override { rows.push_back(name.str()); }
-    void ProcessMessages() override {}
-    std::uint32_t TickCount() override { return 1000; }
-    char16_t DecimalSeparator() override { return u'.'; }
-    long SelectedRow() override { return selected; }
-    void SelectRow(long row) override { selected = row; }
-    std::u16string Last(int p) const { return panel[p].empty() ? u"" : panel[p].back(); }
-};
+using FakeView = FakeSearchView;
 
 // Counts the messages the live index asks the window to post.
 struct Posted {

@@ -10,6 +10,7 @@
 #include "platform/module_path.h"
 #include "platform/sim/sim_volume.h"
 #include "platform/text.h"
+#include "support/fake_search_view.h"
 #include "support/folder_lister_stub.h"
 #include "support/temp_folder.h"
 
@@ -38,50 +39,7 @@ std::string U8(const std::u16string& s) {
     return platform::ToUtf8(s);
 }
 
-// The window as the command and the live index see it.
-class FakeView : public SearchView {
-  public:
-    std::u16string drive = u"C:\\";
-    bool newIndex = false;
-    bool noSave = false;
-    bool progress = false;
-    std::u16string search = u".txt";
-    std::uint32_t tick = 1000;
-    std::function<void()> onAddRow; // runs at every row added: the messages a run lets in
-
-    std::vector<std::u16string> panel[2];
-    std::vector<std::u16string> rows;
-    const Tfileinfos1* shown = nullptr;
-    long selected = -1;
-
-    std::u16string DriveText() override { return drive; }
-    bool NewIndexChosen() override { return newIndex; }
-    bool ShowProgress() override { return progress; }
-    std::u16string SearchText() override { return search; }
-    bool SearchFolders() override { return false; }
-    bool DoNotSaveIndex() override { return noSave; }
-    void SetStatusText(int p, const std::u16string& text) override { panel[p & 1].push_back(text); }
-    std::u16string StatusText(int p) override { return panel[p & 1].empty() ? u"" : panel[p & 1].back(); }
-    void ShowRowsOf(const Tfileinfos1& list) override { shown = &list; }
-    void ClearRows() override {
-        rows.clear();
-        selected = -1;
-    }
-    void AddRow(const NameView& name) override {
-        rows.push_back(name.str());
-        if (onAddRow) onAddRow();
-    }
-    void ProcessMessages() override {}
-    std::uint32_t TickCount() override { return tick; }
-    char16_t DecimalSeparator() override { return u'.'; }
-    long SelectedRow() override { return selected; }
-    void SelectRow(long row) override { selected = row; }
-
-    std::u16string Last(int p) const { return panel[p].empty() ? u"" : panel[p].back(); }
-    std::u16string SelectedName() const {
-        return selected >= 0 && std::size_t(selected) < rows.size() ? rows[std::size_t(selected)] : u"";
-    }
-};
+using FakeView = FakeSearchView;
 
 std::vector<std::u16string> Sorted(std::vector<std::u16string> v) {
     std::sort(v.begin(), v.end());
