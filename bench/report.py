@@ -182,7 +182,9 @@ known = {"BM_CopyBuffersOnly", "BM_CopyAndWalkOnly", "BM_BulkScan_TouchedMemory"
 others = [b for n, b in by_name.items()
           if n not in known and not n.startswith(("BM_SearchNames/", "BM_SearchOneStringPerEntry/",
                                                      "BM_FlatUtf16Avx2/", "BM_SearchNamesTwoThreads/",
-                                                     "BM_CopyKnownMatches/"))]
+                                                     "BM_CopyKnownMatches/"))
+          # skipped ones (the folder walk's, without bench/walk.sh's tree) measured nothing
+          and not b.get("error_occurred")]
 if others:
     print("\nOther benchmarks")
     for b in others:
