@@ -44,6 +44,7 @@ unsigned FoldersReadAtOnce(const std::u16string& root) {
     if (const unsigned n = installed.load()) return n;
     const std::u16string volume = VolumeRoot(root);
     const std::uint32_t type = DriveType(volume);
+    // The drive's type alone may decide; the seek penalty is a call to the storage driver.
     if (FoldersReadAtOnceFor(type, SeekPenalty::No) == 1) return 1;
     return FoldersReadAtOnceFor(type, sys::DriveSeekPenalty(volume));
 }

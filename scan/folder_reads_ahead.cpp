@@ -69,7 +69,7 @@ FolderReadsAhead::JobPtr FolderReadsAhead::Ask(const std::u16string& path,
 }
 
 std::vector<FolderReadsAhead::JobPtr>
-FolderReadsAhead::AskFolders(const Job& job, const platform::FolderContents& contents) {
+FolderReadsAhead::FoldersOf(const Job& job, const platform::FolderContents& contents) {
     std::vector<JobPtr> folders;
     for (const platform::ListedEntry& e : contents.entries) {
         if (KindOf(e, job.path.size()) != EntryKind::Folder) continue;
@@ -81,9 +81,12 @@ FolderReadsAhead::AskFolders(const Job& job, const platform::FolderContents& con
         child->volume = VolumeOf(e);
         folders.push_back(std::move(child));
     }
+    return folders;
+}
+
+void FolderReadsAhead::QueueLocked(const std::vector<JobPtr>& folders) {
     // The first folder listed is entered first, so it is read first.
     waiting_.insert(waiting_.end(), folders.rbegin(), folders.rend());
-    return folders;
 }
 
 FolderReadsAhead::Listing FolderReadsAhead::Take(Job& job, platform::FolderLister& own,
@@ -96,8 +99,9 @@ FolderReadsAhead::Listing FolderReadsAhead::Take(Job& job, platform::FolderListe
         job.state = Job::State::Taken;
         lock.unlock();
         listing.error = own.List(job.path, job.expectedId, out, job.volume);
+        listing.folders = FoldersOf(job, out);
         lock.lock();
-        listing.folders = AskFolders(job, out);
+        QueueLocked(listing.folders);
         lock.unlock();
         asked_.notify_all();
         return listing;
@@ -157,17 +161,13 @@ void FolderReadsAhead::Read(platform::FolderLister& lister) {
         lock.unlock();
         try {
             job->error = lister.List(job->path, job->expectedId, job->contents, job->volume);
+            job->folders = FoldersOf(*job, job->contents);
         } catch (...) {
             job->failure = std::current_exception();
+            job->folders.clear();
         }
         lock.lock();
-        if (!job->failure) {
-            try {
-                job->folders = AskFolders(*job, job->contents);
-            } catch (...) {
-                job->failure = std::current_exception();
-            }
-        }
+        QueueLocked(job->folders);
         job->state = Job::State::Read;
         ++readNotTaken_;
         if (job->dropped) DropLocked(*job);

@@ -59,8 +59,9 @@ class FolderReadsAhead {
     void Start();
     void Stop();
     void Read(platform::FolderLister& lister);
-    // Asks for the folders of a listing; under the lock.
-    std::vector<JobPtr> AskFolders(const Job& job, const platform::FolderContents& contents);
+    // The jobs for the folders of a listing, made without the lock; queued with it.
+    static std::vector<JobPtr> FoldersOf(const Job& job, const platform::FolderContents& contents);
+    void QueueLocked(const std::vector<JobPtr>& folders);
     void DropLocked(Job& job);
 
     std::mutex mutex_;
